@@ -1,0 +1,63 @@
+#include "win32/debug.h"
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+struct Listener {
+  win32::DebugListener function = nullptr;
+  void* context = nullptr;
+};
+
+std::atomic<Listener*> g_listener{nullptr};
+std::atomic<uint32_t> g_traceMask{0};
+
+void Deliver(const char* text) {
+  const Listener* listener = g_listener.load(std::memory_order_acquire);
+  if (listener && listener->function && text) listener->function(listener->context, text);
+}
+
+}  // namespace
+
+namespace win32 {
+
+void SetDebugListener(DebugListener function, void* context) {
+  // Listeners are set a handful of times per process; an old one is never freed, so that a writer on another thread
+  // never reads freed memory.
+  g_listener.store(function ? new Listener{function, context} : nullptr, std::memory_order_release);
+}
+
+bool DebugListenerPresent() {
+  return g_listener.load(std::memory_order_relaxed) != nullptr;
+}
+
+void SetTraceMask(uint32_t classes) {
+  g_traceMask.store(classes, std::memory_order_relaxed);
+}
+uint32_t TraceMask() {
+  return g_traceMask.load(std::memory_order_relaxed);
+}
+
+void WriteTrace(uint32_t traceClass, const char* text) {
+  if (!(TraceMask() & traceClass)) return;
+  Deliver(text);
+}
+
+}  // namespace win32
+
+extern "C" {
+
+void OutputDebugStringA(LPCSTR text) {
+  if (!win32::DebugListenerPresent()) return;
+  Deliver(text);
+}
+
+void OutputDebugStringW(LPCWSTR text) {
+  if (!win32::DebugListenerPresent() || !text) return;
+  std::string narrow;
+  for (; *text; ++text) narrow.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+  Deliver(narrow.c_str());
+}
+
+}  // extern "C"
