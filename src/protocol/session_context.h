@@ -21,10 +21,12 @@ struct DriverRecord;
 }
 struct PlatformLayerInterface;
 class QxEngineServices;
-class QxBitmapCache;
 namespace ovn::gfx {
-class Display;
+class GfxDisplay;
+namespace cache {
+class QxBitmapCache;
 }
+}  // namespace ovn::gfx
 
 // The server's cache geometry from INIT, kept until the session resources make the cache from it.
 struct QxCacheGeometry {
@@ -122,7 +124,9 @@ struct QxSessionContext {
   uint8_t frameDrewAtEnd = 0;  // per buffer: and something had been drawn before it
 
   QxDecodeStaging decodeStaging;
-  std::unique_ptr<QxBitmapCache, void (*)(QxBitmapCache*)> bitmapCache{nullptr, nullptr};
+  // Made by the session resources from serverCache.
+  std::unique_ptr<ovn::gfx::cache::QxBitmapCache, void (*)(ovn::gfx::cache::QxBitmapCache*)> bitmapCache{nullptr,
+                                                                                                          nullptr};
   std::array<QxColor, 256> paletteArea{};
 
   // Codec switches of capability probing.
@@ -133,7 +137,7 @@ struct QxSessionContext {
   uint8_t imageScalingAllowed = 0;
   uint8_t dpiHandling = 0;
 
-  ovn::gfx::Display* display = nullptr;  // owned by the process-wide display map
+  ovn::gfx::GfxDisplay* display = nullptr;  // owned by the process-wide display map
   std::array<std::atomic<uint32_t>, kQxCounterCount> performanceCounters{};
   PlatformLayerInterface* platform = nullptr;
   QxCapabilityRecord capabilities;
@@ -150,6 +154,6 @@ struct QxSessionContext {
 };
 
 // The display, or null before the drawing machinery has made one.
-inline ovn::gfx::Display* GetSessionDisplay(const QxSessionContext& session) {
+inline ovn::gfx::GfxDisplay* GetSessionDisplay(const QxSessionContext& session) {
   return session.display;
 }
