@@ -195,7 +195,8 @@ bool StreamReadColor(QxCommandStream& stream, QxColor& color) {
     case k16Bpp: {
       uint16_t pixel = 0;
       if (!stream.reader.ReadU16(pixel)) return false;
-      color = {Widen5(pixel >> 10 & 0x1F), Widen5(pixel >> 5 & 0x1F), Widen5(pixel & 0x1F), ovn::gfx::ColorKind::kDirect};
+      color = {Widen5(pixel >> 10 & 0x1F), Widen5(pixel >> 5 & 0x1F), Widen5(pixel & 0x1F),
+               ovn::gfx::ColorKind::kDirect};
       return true;
     }
     case k24Bpp: {

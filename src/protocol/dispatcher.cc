@@ -6,7 +6,8 @@
 
 #include "protocol/command_stream.h"
 #include "protocol/command_table.h"
-#include "protocol/commands/drawing_state.h"
+#include "protocol/commands/palette_commands.h"
+#include "protocol/commands/pointer_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -69,8 +70,7 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
     uint8_t byte = 0;
     stream.reader.ReadU8(byte);
     if (byte < kQxFirstCommand || byte > kQxLastCommand) {
-      DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: byte 0x%x outside 0x%x..0x%x", byte, kQxFirstCommand,
-                kQxLastCommand);
+      DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: byte 0x%x outside 0x%x..0x%x", byte, kQxFirstCommand, kQxLastCommand);
       QxProtocolErrorReport("QX Protocol error: Invalid command", byte, buffer, errorInfo);
       if (IgnoresRejections(session)) return true;
       session.protocolStatus = kQxParseFailed;
@@ -101,9 +101,13 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
 
 }  // namespace
 
-bool IsDrawingCommand(uint8_t byte) { return (byte >= 0x9C && byte <= 0xA5) || (byte >= 0xC2 && byte <= 0xC8); }
+bool IsDrawingCommand(uint8_t byte) {
+  return (byte >= 0x9C && byte <= 0xA5) || (byte >= 0xC2 && byte <= 0xC8);
+}
 
-static bool IsCacheCommand(uint8_t byte) { return byte >= 0xA6 && byte <= 0xAD; }
+static bool IsCacheCommand(uint8_t byte) {
+  return byte >= 0xA6 && byte <= 0xAD;
+}
 
 bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t /*reserved*/,
                           QxErrorInfo* errorInfo) {
@@ -148,8 +152,9 @@ void QxProtocolErrorReport(const char* message, uint8_t byte, std::span<const ui
   DVQ_TRACE(DVQ_ERROR, "%s", line);
   if (!errorInfo || errorInfo->data) return;
   auto& text = ErrorText();
-  std::snprintf(text.data(), text.size(), "\n\nZandrel: %s\nCmd = %s\nThe data containing the error is below (%d bytes)",
-                message, name, static_cast<int>(data.size()));
+  std::snprintf(text.data(), text.size(),
+                "\n\nZandrel: %s\nCmd = %s\nThe data containing the error is below (%d bytes)", message, name,
+                static_cast<int>(data.size()));
   // An empty buffer still marks the report as made.
   static constexpr uint8_t kNoData = 0;
   *errorInfo = {text.data(), static_cast<uint32_t>(text.size()), data.empty() ? &kNoData : data.data(),

@@ -126,7 +126,7 @@ struct QxSessionContext {
   QxDecodeStaging decodeStaging;
   // Made by the session resources from serverCache.
   std::unique_ptr<ovn::gfx::cache::QxBitmapCache, void (*)(ovn::gfx::cache::QxBitmapCache*)> bitmapCache{nullptr,
-                                                                                                          nullptr};
+                                                                                                         nullptr};
   std::array<QxColor, 256> paletteArea{};
 
   // Codec switches of capability probing.

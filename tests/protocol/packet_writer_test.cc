@@ -73,11 +73,4 @@ TEST(PacketWriter, APacketThatDoesNotFitIsMarkedAndNotWrittenPastItsBuffer) {
   EXPECT_EQ(w.Length(), QxPacketWriter::kCapacity);
 }
 
-TEST(PacketWriter, TransportNames) {
-  EXPECT_STREQ(TransportTypeName(0), "???");
-  EXPECT_STREQ(TransportTypeName(1), "TCP");
-  EXPECT_STREQ(TransportTypeName(2), "Veltra");
-  EXPECT_STREQ(TransportTypeName(3), "Unknown");
-}
-
 }  // namespace

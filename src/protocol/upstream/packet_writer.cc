@@ -83,16 +83,3 @@ void PacketPutRect(QxPacketWriter& writer, const QxRect& rect) {
   PacketPutPackedPair(writer, static_cast<uint32_t>(rect.right) - static_cast<uint32_t>(rect.left),
                       static_cast<uint32_t>(rect.bottom) - static_cast<uint32_t>(rect.top));
 }
-
-const char* TransportTypeName(uint32_t transport) {
-  switch (transport) {
-    case 0:
-      return "???";
-    case 1:
-      return "TCP";
-    case 2:
-      return "Veltra";
-    default:
-      return "Unknown";
-  }
-}

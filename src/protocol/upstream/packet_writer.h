@@ -34,6 +34,3 @@ void PacketPutVarUInt(QxPacketWriter& writer, uint32_t value);
 void PacketPutPackedPair(QxPacketWriter& writer, uint32_t a, uint32_t b);
 // Origin and size as two packed pairs.
 void PacketPutRect(QxPacketWriter& writer, const QxRect& rect);
-
-// The transport's name for traces.
-const char* TransportTypeName(uint32_t transport);
