@@ -3,13 +3,18 @@
 #include "protocol/command_stream.h"
 #include "protocol/commands/blit_commands.h"
 #include "protocol/commands/cache_commands.h"
+#include "protocol/commands/capture_commands.h"
 #include "protocol/commands/clip_commands.h"
 #include "protocol/commands/fill_commands.h"
 #include "protocol/commands/frame_commands.h"
 #include "protocol/commands/init_command.h"
+#include "protocol/commands/loss_tolerant_commands.h"
 #include "protocol/commands/palette_commands.h"
+#include "protocol/commands/path_commands.h"
 #include "protocol/commands/pointer_commands.h"
+#include "protocol/commands/rtt_commands.h"
 #include "protocol/commands/surface_commands.h"
+#include "protocol/commands/text_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -89,19 +94,19 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Bare("CMD_QX2_BITBLT_TRICK"),
     Row<QxScreenCopyParams, validate_QX2_SCR_TO_SCR_BLT, Qx2CmdSrcToSrcBlt>("CMD_QX2_SCR_TO_SCR_BLT"),
     Bare("CMD_QX2_BITBLT"),
-    Bare("CMD_QX2_TEXTOUT"),
-    Bare("CMD_QX2_DRAW_PATH"),
-    Bare("CMD_QX2_CACHE_NEW_OBJECT"),
-    Bare("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
-    Bare("CMD_QX2_CACHE_EXTEND_OBJECT"),
-    Bare("CMD_QX2_CACHE_EXTEND_OBJECT_INCOMPLETE"),
+    Row<QxTextOutParams, validate_QX2_TEXTOUT, nullptr>("CMD_QX2_TEXTOUT"),
+    Row<QxDrawPathParams, ParseDrawPath, nullptr>("CMD_QX2_DRAW_PATH"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_NEW_OBJECT"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_EXTEND_OBJECT"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_EXTEND_OBJECT_INCOMPLETE"),
     Bare("CMD_QX2_CACHE_WRITE_DISK_OBJECTS"),
     Bare("CMD_QX2_CACHE_WRITE_DISK_COOKIES"),
     Bare("CMD_QX2_CACHE_READ_DISK_OBJECT"),
-    Bare("CMD_QX2_CACHE_PURGE_MEMORY_CACHE"),
+    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, nullptr>("CMD_QX2_CACHE_PURGE_MEMORY_CACHE"),
     Row<QxStopwatchParams, validate_QX2_START_STOPWATCH, Qx2CmdStartStopwatch>("CMD_QX2_START_STOPWATCH"),
     Row<QxStopwatchParams, validate_QX2_START_STOPWATCH, Qx2CmdStopStopwatch>("CMD_QX2_STOP_STOPWATCH"),
-    Bare("CMD_QX2_CACHE_RECOVERY_MARKER"),
+    Row<QxCacheRecoveryMarkerParams, validate_QX2_CACHE_RECOVERY_MARKER, nullptr>("CMD_QX2_CACHE_RECOVERY_MARKER"),
     Bare("CMD_QX2_SAVE_SCREEN_BITS"),
     Bare("CMD_QX2_RESTORE_AND_FREE_SCREEN_BITS"),
     Bare("CMD_QX2_FREE_SCREEN_BITS"),
@@ -118,22 +123,24 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxNoParams, validate_QX2_END_OF_FRAME, Qx2CmdEndOfFrame>("CMD_QX2_END_OF_FRAME"),
     Bare("CMD_QX2_LVB_CHECK_DATA"),
     Row<QxFrameMetricsParams, validate_QX2_FRAME_METRICS, Qx2CmdFrameMetrics>("CMD_QX2_FRAME_METRICS"),
-    Bare("CMD_QX2_HANDLE_DISAMBIGUATION_DATA"),
+    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, nullptr>("CMD_QX2_HANDLE_DISAMBIGUATION_DATA"),
     Bare("CMD_QX2_BITBLT_IMAGE_AVOIDCACHE"),
     Bare("CMD_QX2_EXTEND_BITBLT_IMAGE_AVOIDCACHE"),
-    Bare("CMD_QX2_GRADIENT_FILL"),
+    Row<QxGradientFillParams, ParseGradientFill, nullptr>("CMD_QX2_GRADIENT_FILL"),
     Bare("CMD_QX2_BITBLT_IMAGE_REGION_AVOIDCACHE"),
     Bare("CMD_QX2_TEXT_TRACKING_DRAW"),
-    Bare("CMD_QX2_TEXT_TRACKING_DELETE"),
+    Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, nullptr>("CMD_QX2_TEXT_TRACKING_DELETE"),
     Bare("CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
-    Bare("CMD_QX2_S2C_INITIATE_YRA_RTT"),
-    Bare("CMD_QX2_S2C_RTT_PING_RESPONSE"),
-    Bare("CMD_QX2_S2C_RTT_PING_REQUEST"),
-    Bare("CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
-    Bare("CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
+    Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, nullptr>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, nullptr>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, nullptr>("CMD_QX2_S2C_RTT_PING_REQUEST"),
+    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, nullptr>(
+        "CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
+    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, nullptr>(
+        "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
     Bare("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
-    Bare("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
+    Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, nullptr>("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 
 }  // namespace
