@@ -20,7 +20,7 @@ constexpr mode_t kPrivateDirectory = 0700;
 bool MakePrivateLevel(const std::string& path) {
   if (::mkdir(path.c_str(), kPrivateDirectory) == 0) return true;
   if (errno != EEXIST) return false;
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
   return (info.st_mode & 077) == 0 || ::chmod(path.c_str(), kPrivateDirectory) == 0;
 }
@@ -50,7 +50,7 @@ std::string InterprocessDirectory(std::string_view windowsDirectory) {
 }
 
 bool InterprocessSpaceAvailable(const std::string& nativeDirectory, uint64_t bytes) {
-  struct statvfs info{};
+  struct statvfs info {};
   if (::statvfs(nativeDirectory.c_str(), &info) != 0) return false;
   const uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
   return bytes <= available;
@@ -59,7 +59,7 @@ bool InterprocessSpaceAvailable(const std::string& nativeDirectory, uint64_t byt
 bool BackInterprocessObject(const std::string& nativePath) {
   const int fd = ::open(nativePath.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat info{};
+  struct stat info {};
   bool backed = ::fstat(fd, &info) == 0;
   if (backed && info.st_size > 0) backed = ::posix_fallocate(fd, 0, info.st_size) == 0;
   ::close(fd);

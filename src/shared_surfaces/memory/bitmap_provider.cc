@@ -105,8 +105,7 @@ bool BitmapProvider::CreateSharedObject(const SharedSurfaceKey& key, bool flag, 
       return false;
     }
     if (!holder->object->Initialize(key, flag, objectNames[1], objectNames[2], objectNames[3])) {
-      TraceLine(false,
-                "%s:: shared object fail to initialize. surfaceId %d, region {%d,%d,%d,%d}, objectName %s.\n",
+      TraceLine(false, "%s:: shared object fail to initialize. surfaceId %d, region {%d,%d,%d,%d}, objectName %s.\n",
                 "BitmapProvider::CreateSharedObject", key.surfaceId, key.left, key.top, key.right, key.bottom,
                 objectNames[1].c_str());
       return false;

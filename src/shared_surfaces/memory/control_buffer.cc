@@ -16,8 +16,7 @@ namespace {
 constexpr uint32_t kUpdateWaitSeconds = 4294967295u;
 
 boost::posix_time::ptime DeadlineAfterSeconds(uint64_t seconds) {
-  return boost::posix_time::microsec_clock::universal_time() +
-         boost::posix_time::seconds(static_cast<long>(seconds));
+  return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(static_cast<long>(seconds));
 }
 
 std::atomic_ref<uint8_t> Atomic(uint8_t& byte) {
@@ -27,11 +26,11 @@ std::atomic_ref<uint8_t> Atomic(uint8_t& byte) {
 }  // namespace
 
 SHMControlBuffer::SHMControlBuffer()
-    : lock(1),
-      updateSemaphore{bip::interprocess_semaphore(0), bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
-                      bip::interprocess_semaphore(0), bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
-                      bip::interprocess_semaphore(0), bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
-                      bip::interprocess_semaphore(0)} {}
+    : lock(1), updateSemaphore{bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
+                               bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
+                               bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
+                               bip::interprocess_semaphore(0), bip::interprocess_semaphore(0),
+                               bip::interprocess_semaphore(0), bip::interprocess_semaphore(0)} {}
 
 bool SHMControlBuffer::TryLockOnce() {
   const uint64_t seconds = lockTimeoutSeconds == 0 ? uint64_t{kUpdateWaitSeconds} : lockTimeoutSeconds;

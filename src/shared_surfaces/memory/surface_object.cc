@@ -57,7 +57,7 @@ bool SHMSurfaceObject<Kind, Header>::Initialize(const SharedSurfaceKey& key, boo
   header_->frameBuffer = frameBuffer;
   frameBuffer->resize(size_t{header_->stride} * height, 0);
   header_->clients = segment->template construct<ClientMap>(clientDataName.c_str())(std::less<unsigned int>(),
-                                                                                   segment->get_segment_manager());
+                                                                                    segment->get_segment_manager());
 
   ownData_ = frameBuffer->data();
   ownSize_ = frameBuffer->size();

@@ -138,7 +138,9 @@ class SHMSurfaceObject : public SHMSurfaceObjectBase {
   SurfaceInfo GetSurfaceInfo(SurfaceInfo& info) override;
   void GetSurfaceData(uint8_t* destination) override;
   void SetSurfaceData(const uint8_t* source) override;
-  bip::interprocess_sharable_mutex* GetFrameBufferLock() override { return header_ ? &header_->frameBufferLock : nullptr; }
+  bip::interprocess_sharable_mutex* GetFrameBufferLock() override {
+    return header_ ? &header_->frameBufferLock : nullptr;
+  }
   void AddClient(uint32_t shmClientId) override;
   void RemoveClient(uint32_t shmClientId) override;
   bool ConsumeUpdate(uint32_t shmClientId) override;

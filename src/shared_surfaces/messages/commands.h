@@ -148,8 +148,7 @@ using SubscribeSurfaceRequestCommand =
 
 // Commands addressed to a client.
 using ConnectResponseCommand = GenericCommand<kConnectResponseCommand, &IClientConnectionInterface::OnConnectResponse>;
-using DisconnectResponseCommand =
-    GenericCommand<kDisconnectResponseCommand, &IClientConnectionInterface::OnDisconnect>;
+using DisconnectResponseCommand = GenericCommand<kDisconnectResponseCommand, &IClientConnectionInterface::OnDisconnect>;
 using CreateSurfaceCommand = GenericCommand<kCreateSurfaceCommand, &IClientConnectionInterfaceOha::OnCreateSurface>;
 using DestroySurfaceCommand = GenericCommand<kDestroySurfaceCommand, &IClientConnectionInterfaceOha::OnDestroySurface>;
 using CreateSurfaceExCommand =

@@ -75,8 +75,8 @@ std::vector<uint8_t> ConnectV3Data::Serialize() const {
   return w.Take();
 }
 
-ConnectV4Data::ConnectV4Data(uint32_t client, uint32_t context, std::string ipc, std::string module,
-                             std::string token, uint8_t subscription, uint32_t flagBits) {
+ConnectV4Data::ConnectV4Data(uint32_t client, uint32_t context, std::string ipc, std::string module, std::string token,
+                             uint8_t subscription, uint32_t flagBits) {
   clientId = client;
   contextId = context;
   ipcName = std::move(ipc);

@@ -16,7 +16,7 @@ namespace ipcdetail {
 
 class posix_condition;
 
-class posix_mutex {
+class alignas(8) posix_mutex {
  public:
   posix_mutex() = default;
   posix_mutex(const posix_mutex&) = delete;
