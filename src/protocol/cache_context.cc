@@ -8,8 +8,8 @@ bool Qx2ReceiveCacheContext(QxCommandStream& stream, QxCommandStream& object, bo
   uint16_t handle = 0;
   if (!StreamReadU16(stream, handle) || !stream.session) return false;
   QxSessionContext& session = *stream.session;
-  ovn::gfx::cache::QxBitmapCache* cache = session.bitmapCache.get();
-  if (!cache || !cache->IsConfigured()) {
+  QxBitmapCache* cache = &session.bitmapCache;
+  if (!cache->IsConfigured()) {
     DVQ_TRACE(DVQ_ERROR, "Qx2ReceiveCacheContext: no cache for handle %u", handle);
     return false;
   }

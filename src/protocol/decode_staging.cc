@@ -12,7 +12,7 @@ constexpr uint32_t kStagingMargin = 8192;
 
 // What the largest cache object may decode to: one and a half times its size with the JPEG fix, else four times.
 uint32_t DecodedObjectBytes(const QxSessionContext& session) {
-  const uint32_t largest = session.serverCache.maxObjectLength;
+  const uint32_t largest = session.bitmapCache.geometry.maxObjectSize;
   if (session.capabilities.hotBitmapCacheJpegFix) return base::SaturatingMul(largest, 3u) / 2;
   return base::SaturatingMul(largest, 4u);
 }

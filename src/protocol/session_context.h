@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "display/cache/bitmap_cache.h"
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/command_stream.h"
 #include "protocol/decode_staging.h"
@@ -23,18 +24,7 @@ struct PlatformLayerInterface;
 class QxEngineServices;
 namespace ovn::gfx {
 class GfxDisplay;
-namespace cache {
-class QxBitmapCache;
 }
-}  // namespace ovn::gfx
-
-// The server's cache geometry from INIT, kept until the session resources make the cache from it.
-struct QxCacheGeometry {
-  uint32_t cachePower = 0;
-  uint32_t handlePower = 0;
-  uint32_t maxObjectLength = 0;
-  uint32_t chunkPower = 0;
-};
 
 // Words of the performance-counter block, counted from 0 (the counters refer to them by address).
 enum class QxCounter : uint32_t {
@@ -108,7 +98,6 @@ struct QxSessionContext {
   uint32_t desktopHeight = 0;
   uint32_t desktopColourCode = 0;  // the internal colour mode
   uint32_t echoValue = 0;
-  QxCacheGeometry serverCache;
   uint8_t hashHandles = 0;  // capability 18 in force
 
   // The dispatcher's state.
@@ -124,9 +113,8 @@ struct QxSessionContext {
   uint8_t frameDrewAtEnd = 0;  // per buffer: and something had been drawn before it
 
   QxDecodeStaging decodeStaging;
-  // Made by the session resources from serverCache.
-  std::unique_ptr<ovn::gfx::cache::QxBitmapCache, void (*)(ovn::gfx::cache::QxBitmapCache*)> bitmapCache{nullptr,
-                                                                                                         nullptr};
+  // Its geometry is the server's, from INIT; the session resources allocate and free its storage.
+  QxBitmapCache bitmapCache;
   std::array<QxColor, 256> paletteArea{};
 
   // Codec switches of capability probing.

@@ -5,61 +5,13 @@
 #include <map>
 #include <memory>
 
-#include "display/dummy_surface.h"
 #include "display/gfx_display.h"
 #include "protocol/capabilities/capability_blocks.h"
 #include "protocol_fixture.h"
+#include "recording_display.h"
 
 namespace protocol_test {
 namespace {
-
-using ovn::gfx::DummyGfxSurface;
-
-// A display that keeps surfaces and their last points as the real one does, and can refuse to make one.
-class SurfaceKeepingDisplay : public ovn::gfx::GfxDisplay {
- public:
-  SurfaceKeepingDisplay() { Make(0); }
-
-  bool refuseCreation = false;
-  std::vector<uint32_t> created;
-
-  bool Initialize(std::shared_ptr<ovn::gfx::GfxRenderer>) override { return true; }
-  bool Terminate() override { return true; }
-  bool CmdCreateSurface(uint32_t id, uint32_t, uint32_t, uint64_t*) override {
-    if (refuseCreation) return false;
-    created.push_back(id);
-    Make(id);
-    return true;
-  }
-  bool CmdDeleteSurface(uint32_t id, uint64_t*) override { return surfaces_.erase(id) == 1; }
-  bool CmdChangeSurface(uint32_t id, uint64_t* lastPoint) override {
-    auto it = surfaces_.find(id);
-    if (it == surfaces_.end()) return false;
-    current_->SetLastPoint(*lastPoint);
-    current_ = it->second.get();
-    *lastPoint = current_->LastPoint();
-    return true;
-  }
-  int32_t Flush(uint8_t, const ovn::gfx::WindowRecord*, ovn::gfx::FrameStatistics*) override { return 0; }
-  uint8_t* GetDecodeBuffer(uint32_t) override { return nullptr; }
-  ovn::gfx::GfxRenderer* GetRenderer() override { return nullptr; }
-  ovn::gfx::GfxSurface* GetCurrentSurface() override { return current_; }
-  ovn::gfx::GfxSurface* GetSurface(uint16_t id) override {
-    auto it = surfaces_.find(id);
-    return it == surfaces_.end() ? nullptr : it->second.get();
-  }
-
- private:
-  struct Release {
-    void operator()(DummyGfxSurface* s) const { s->Release(); }
-  };
-  void Make(uint32_t id) {
-    surfaces_[id].reset(new DummyGfxSurface(id, 64, 64, 0));
-    if (!current_) current_ = surfaces_[id].get();
-  }
-  std::map<uint32_t, std::unique_ptr<DummyGfxSurface, Release>> surfaces_;
-  ovn::gfx::GfxSurface* current_ = nullptr;
-};
 
 class SurfaceCommandsTest : public ProtocolTest {
  protected:
@@ -76,7 +28,7 @@ class SurfaceCommandsTest : public ProtocolTest {
     QxSurfaceParams p{id};
     return Qx2CmdChangeSurface(*session, p);
   }
-  SurfaceKeepingDisplay display;
+  RecordingDisplay display;
 };
 
 TEST_F(SurfaceCommandsTest, IdsMustStayBelowTheServersSurfaceCount) {

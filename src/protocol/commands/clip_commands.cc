@@ -63,7 +63,7 @@ uint32_t Qx2CmdChangeSimpleClipRegion(QxSessionContext& session, QxSimpleClipPar
 
 uint32_t Qx2CmdChangeComplexClipRegion(QxSessionContext& session, QxComplexClipParams& p) {
   // After an ignored rejection the count may promise rectangles that were never read.
-  if (p.rects.size() != p.count) return kQxMissingData;
+  if (p.rects.empty() || p.rects.size() != p.count) return kQxMissingData;
   return ForSurface<&ovn::gfx::GfxSurface::ComplexClipRegion>(session, "Qx2CmdChangeComplexClipRegion", p.count,
                                                               p.rects.data());
 }

@@ -80,7 +80,7 @@ bool ChecksPass(QxCommandStream& stream, const QxSessionContext& session, const 
 }
 
 uint32_t CheckCacheGeometry(QxSessionContext& session, const QxInitParams& p) {
-  QxCacheGeometry& cache = session.serverCache;
+  ovn::gfx::cache::CacheGeometry& cache = session.bitmapCache.geometry;
   cache = {};
   cache.cachePower = p.cachePower;
   if (p.cachePower > session.cachePowerLimit) {
@@ -92,7 +92,7 @@ uint32_t CheckCacheGeometry(QxSessionContext& session, const QxInitParams& p) {
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdInit: handle power %u above %u", p.handlePower, session.handlePowerLimit);
     return kQxValueRejected;
   }
-  cache.maxObjectLength = p.maxObjectLength;
+  cache.maxObjectSize = p.maxObjectLength;
   if (p.maxObjectLength > session.maxObjectSizeLimit ||
       kObjectsPerCacheAtLeast * p.maxObjectLength > (uint64_t{1} << p.cachePower)) {
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdInit: object length %u refused", p.maxObjectLength);

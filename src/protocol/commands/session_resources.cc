@@ -13,8 +13,6 @@
 
 namespace {
 
-using ovn::gfx::cache::QxBitmapCache;
-
 constexpr uint32_t kScratchBytes = 24576;
 constexpr uint32_t kStagingBytesPerPixel = 8;
 constexpr uint8_t kPaletteAreaFill = 1;
@@ -23,10 +21,6 @@ std::array<QxColor, 256> MakeDefaultPalette() {
   std::array<QxColor, 256> palette{};
   for (uint32_t i = 0; i < palette.size(); ++i) palette[i] = QxColor::Index(static_cast<uint8_t>(i));
   return palette;
-}
-
-void DeleteCache(QxBitmapCache* cache) {
-  delete cache;
 }
 
 void FreeScratch(QxSessionContext& session) {
@@ -52,14 +46,8 @@ uint32_t AllocateScratch(QxSessionContext& session) {
 }
 
 uint32_t MakeCache(QxSessionContext& session) {
-  if (!session.bitmapCache) session.bitmapCache = {new QxBitmapCache(), &DeleteCache};
-  ovn::gfx::cache::CacheGeometry& geometry = session.bitmapCache->geometry;
-  geometry.cachePower = session.serverCache.cachePower;
-  geometry.handlePower = session.serverCache.handlePower;
-  geometry.maxObjectSize = session.serverCache.maxObjectLength;
-  geometry.chunkPower = session.serverCache.chunkPower;
-  geometry.hashHandles = session.hashHandles != 0;
-  return session.bitmapCache->AllocAndClear();
+  session.bitmapCache.geometry.hashHandles = session.hashHandles != 0;
+  return session.bitmapCache.AllocAndClear();
 }
 
 uint32_t MakeStagingAndCache(QxSessionContext& session) {
@@ -96,7 +84,7 @@ uint32_t InitSessionResources(QxSessionContext& session) {
 }
 
 void ReleaseSessionResources(QxSessionContext& session, bool keepCacheConfiguration) {
-  if (session.bitmapCache) session.bitmapCache->Free(keepCacheConfiguration);
+  session.bitmapCache.Free(keepCacheConfiguration);
   FreeScratch(session);
   FreeDecodeRing(session);
 }
