@@ -80,8 +80,7 @@ void DisplayLoop::Run(const HostWindow& window, const std::atomic<bool>& finishe
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kFrameWaitMs)) {
       do {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
           closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) generation = 0;
       } while (SDL_PollEvent(&event));

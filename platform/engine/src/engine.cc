@@ -11,10 +11,6 @@
 
 namespace engine {
 
-extern const EngineFunctionTable kEngineFunctionTable;
-extern const WdProcedureTable kWdProcedureTable;
-extern const EngineErrorCallback kErrorCallback;
-
 namespace {
 std::atomic<Engine::Impl*> g_current{nullptr};
 

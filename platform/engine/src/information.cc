@@ -7,8 +7,6 @@
 
 namespace engine {
 
-extern const DirectWriteFunction kDirectWrite;
-
 namespace {
 
 constexpr uint32_t kQueryFailed = 1;

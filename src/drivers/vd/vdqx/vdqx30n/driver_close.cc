@@ -2,13 +2,14 @@
 // objects back, tear the session down and free it.
 
 #include "busy_count.h"
+#include "display/display_map.h"
 #include "driver_procedures.h"
 #include "gfx/gfx_render.h"
 #include "performance_counters.h"
+#include "protocol/commands/init_command.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
-#include "protocol/session_teardown.h"
 #include "session_allocation.h"
 #include "trace/trace.h"
 
@@ -42,7 +43,8 @@ void ReleaseEngineObjects(QxSessionContext& session) {
 }  // namespace
 
 void QxSessionTeardown(QxSessionContext& session) {
-  Qx2StopSession(session);
+  if (session.runState == QxSessionContext::kRunning) Qx2Stop(session);
+  ovn::gfx::CleanupDisplays();
   QxDestroyPlatformLayer(session.platform);
   session.platform = nullptr;
 }

@@ -13,8 +13,7 @@ class EngineServicesOverLink final : public QxEngineServices {
 
   int32_t ProfileCacheInt(const char* section, const char* key, int32_t defaultValue) override {
     const engine::ProfileLibrary* profile = TheEngineLink().Profile();
-    return profile && profile->readCacheInteger ? profile->readCacheInteger(section, key, defaultValue)
-                                                : defaultValue;
+    return profile && profile->readCacheInteger ? profile->readCacheInteger(section, key, defaultValue) : defaultValue;
   }
 
   bool ProfileBool(const char* section, const char* key, bool defaultValue) override {

@@ -260,7 +260,7 @@ uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* req
   if (sizeWord) *sizeWord = kInfoSizeWord;
   QxSessionContext* session = SessionOf(driver);
   if (!session || !request) return engine::status::kBufferTooSmall;
-  const uint32_t capabilityBytes = GetClientCapsSize(*session);
+  const uint32_t capabilityBytes = GetClientCapsSize(session->capabilities);
   const uint32_t needed = kHeaderBytes + capabilityBytes;
   if (!request->buffer || request->length < needed) {
     request->length = static_cast<uint16_t>(needed);
@@ -277,7 +277,7 @@ uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* req
   writer.Put<uint32_t>(header::kChannelMask, driver->channelMask);
   writer.Put<uint16_t>(header::kCapabilityLength, static_cast<uint16_t>(capabilityBytes));
   writer.Put<uint16_t>(header::kCapabilityOffset, static_cast<uint16_t>(kHeaderBytes));
-  if (capabilityBytes) WriteClientCaps(*session, bytes.subspan(kHeaderBytes));
+  if (capabilityBytes) WriteClientCaps(session->capabilities, bytes.data() + kHeaderBytes, capabilityBytes);
   return engine::status::kSuccess;
 }
 

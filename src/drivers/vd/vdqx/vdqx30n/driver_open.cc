@@ -7,6 +7,7 @@
 #include "data_arrival.h"
 #include "driver_engine_services.h"
 #include "driver_procedures.h"
+#include "gfx/gfx_render.h"
 #include "performance_counters.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/driver_settings.h"
@@ -15,7 +16,6 @@
 #include "protocol/session_context.h"
 #include "session_allocation.h"
 #include "session_callbacks.h"
-#include "gfx/gfx_render.h"
 #include "trace/trace.h"
 #include "win32/registry.h"
 
@@ -141,7 +141,7 @@ uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* para
   session->cap46Value = kCap46AtOpen;
   session->cap47Value = WindowsBuildNumber() >= kCap47Build ? kCap47Value : 0;
   SettleDpiHandling(*session);
-  InitDefaultClientCaps(*session, session->capabilities);
+  InitDefaultClientCaps(session->capabilities, *session);
   RefreshMonitorLayout(engine::kLayoutRequest);
 
   if (!QueryDirectWrite(driver)) {

@@ -21,9 +21,14 @@ uint32_t VdPollFrame(engine::DriverRecord* driver);
 uint32_t VdQueryInformationFrame(engine::DriverRecord* driver, engine::QueryInformationRequest* request);
 uint32_t VdSetInformationFrame(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* pointer);
 
-constexpr engine::DriverProcedureTable kProcedures{Load,        VdUnload,    VdOpenFrame,
-                                                   VdCloseFrame, VdInfoFrame, VdPollFrame,
-                                                   VdQueryInformationFrame, VdSetInformationFrame};
+constexpr engine::DriverProcedureTable kProcedures{Load,
+                                                   VdUnload,
+                                                   VdOpenFrame,
+                                                   VdCloseFrame,
+                                                   VdInfoFrame,
+                                                   VdPollFrame,
+                                                   VdQueryInformationFrame,
+                                                   VdSetInformationFrame};
 
 // The module's data area, zero at load.
 engine::DriverRecord g_driverRecord{};

@@ -56,7 +56,7 @@ uint32_t ModeCodeOfColourCode(uint32_t colourCode) {
 uint32_t TransportKind(engine::DriverRecord* driver) {
   uint64_t word = 0;
   return WdQueryInfo(driver, engine::wd_class::kTransport, &word, sizeof word) && word != 0 ? kTransportSecond
-                                                                                              : kTransportFirst;
+                                                                                            : kTransportFirst;
 }
 
 struct Box {
@@ -147,8 +147,7 @@ void NotifyNeighbourChannel(QxSessionContext& session) {
   lookup.one = 1;
   lookup.three = 3;
   std::memcpy(lookup.name, kQxiChannel, sizeof kQxiChannel - 1);
-  if (!WdQueryInfo(session.driver, engine::wd_class::kChannelByName, &lookup, sizeof lookup) || !lookup.channel)
-    return;
+  if (!WdQueryInfo(session.driver, engine::wd_class::kChannelByName, &lookup, sizeof lookup) || !lookup.channel) return;
   struct {
     uint64_t channel;
     uint32_t request;
@@ -204,7 +203,7 @@ void QxSessionStart(engine::DriverRecord* driver) {
   ResetUnreliablePath(driver);
   EngineSetInfo(engine::engine_class::kModeUpdateStyle, nullptr,
                 session->capabilities.modeUpdateStyle == kModeUpdateStyleOne ? kModeUpdateStyleDeferred
-                                                                              : kModeUpdateStyleImmediate);
+                                                                             : kModeUpdateStyleImmediate);
   NotifyNeighbourChannel(*session);
 }
 
