@@ -63,7 +63,7 @@ TEST(BitmapCacheTest, AFailedExtensionChangesNothing) {
   const uint32_t before = c.cache.WritePosition();
   EXPECT_EQ(c.cache.ExtendObject(Bytes("x")), kCacheFailed);
   EXPECT_EQ(c.cache.WritePosition(), before);
-  QxBitmapCache unconfigured;
+  ovn::gfx::cache::QxBitmapCache unconfigured;
   EXPECT_EQ(unconfigured.ExtendObject(Bytes("x")), kCacheFailed);
   EXPECT_FALSE(unconfigured.AddNewObject(Bytes("x")));
 }

@@ -30,7 +30,7 @@ struct CacheOf {
     return Text(cache.LocateObject(handle));
   }
 
-  QxBitmapCache cache;
+  ovn::gfx::cache::QxBitmapCache cache;
 };
 
 }  // namespace cachetest

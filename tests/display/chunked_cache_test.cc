@@ -76,7 +76,7 @@ TEST(ChunkedCacheLimits, ObjectsLargerThanAChunkAreStillHandedOutWhole) {
 }
 
 TEST(ChunkedCacheLimits, MoreThan256ChunksAreRefused) {
-  QxBitmapCache cache;
+  ovn::gfx::cache::QxBitmapCache cache;
   cache.geometry = {12, 4, 8, 3, false};  // 512 chunks of 8 bytes
   EXPECT_EQ(cache.AllocAndClear(), ovn::gfx::cache::kCacheNoMemory);
   EXPECT_FALSE(cache.IsConfigured());

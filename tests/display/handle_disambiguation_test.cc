@@ -115,7 +115,7 @@ TEST(HandleDisambiguationTest, TheCacheRegistersCompleteObjectsAndFollowsPurges)
   EXPECT_EQ(c.cache.StoreDisambiguationData(0, {}), ovn::gfx::cache::kCacheRejected);
   EXPECT_EQ(c.cache.StoreDisambiguationData(2041 * 8, std::vector<uint8_t>(2041)), ovn::gfx::cache::kCacheRejected);
   EXPECT_EQ(c.cache.StoreDisambiguationData(2040 * 8, std::vector<uint8_t>(2040)), ovn::gfx::cache::kCacheOk);
-  QxBitmapCache withoutHashes;
+  ovn::gfx::cache::QxBitmapCache withoutHashes;
   EXPECT_EQ(withoutHashes.StoreDisambiguationData(8, std::vector<uint8_t>(1)), ovn::gfx::cache::kCacheFailed);
 }
 

@@ -11,10 +11,6 @@
 
 namespace engine {
 
-extern const EngineFunctionTable kEngineFunctionTable;
-extern const WdProcedureTable kWdProcedureTable;
-extern const EngineErrorCallback kErrorCallback;
-
 namespace {
 std::atomic<Engine::Impl*> g_current{nullptr};
 
@@ -49,6 +45,7 @@ Engine::Impl::Impl(EngineSettings engineSettings) : settings(std::move(engineSet
   timers = std::make_unique<TimerService>(*clock);
   wdLink.procedures = &kWdProcedureTable;
   wdLink.wdHandle = this;
+  link.engineFunctions = &kEngineFunctionTable;
 }
 
 Engine::Impl::~Impl() {
@@ -109,6 +106,10 @@ bool Engine::LoadDriver(const std::string& path, std::string& error) {
   impl.module = module;
   impl.driver = impl.link.driver;
   return true;
+}
+
+void* Engine::FindExport(const char* name) const {
+  return impl_->module ? dlsym(impl_->module, name) : nullptr;
 }
 
 void Engine::UnloadDriver() {
@@ -193,9 +194,9 @@ uint32_t Engine::SetInformation(uint32_t informationClass, void* buffer, uint32_
   return impl.link.procedures->setInformation(impl.driver, &request, pointer);
 }
 
-uint32_t Engine::SetSessionWindow(void* window, uint32_t width, uint32_t height) {
+uint32_t Engine::SetSessionWindow(void* window) {
   Impl& impl = *impl_;
-  impl.windowRecord = WindowRecord{window, width, height};
+  impl.windowRecord = WindowRecord{window};
   return SetInformation(driver_class::kSessionWindow, &impl.windowRecord, sizeof impl.windowRecord);
 }
 
@@ -251,6 +252,9 @@ uint16_t Engine::OpenSizeWord() const {
 }
 const DriverLinkRecord& Engine::Link() const {
   return impl_->link;
+}
+WdLink* Engine::Wd() {
+  return &impl_->wdLink;
 }
 DriverRecord* Engine::Driver() {
   return impl_->driver;

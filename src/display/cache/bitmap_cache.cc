@@ -6,14 +6,7 @@
 
 #include "trace/trace.h"
 
-using ovn::gfx::cache::kCacheFailed;
-using ovn::gfx::cache::kCacheNoMemory;
-using ovn::gfx::cache::kCacheOk;
-using ovn::gfx::cache::kCacheRejected;
-using ovn::gfx::cache::kNoHandle;
-using ovn::gfx::cache::kNoPosition;
-using ovn::gfx::cache::kObjectHeaderBytes;
-
+namespace ovn::gfx::cache {
 namespace {
 
 constexpr uint32_t kMaxHandlePower = 16;
@@ -155,7 +148,7 @@ uint32_t QxBitmapCache::ExtendObject(std::span<const uint8_t> data) {
   return kCacheOk;
 }
 
-ovn::gfx::cache::LocatedObject QxBitmapCache::LocateObject(uint16_t handle) {
+LocatedObject QxBitmapCache::LocateObject(uint16_t handle) {
   if (!IsConfigured()) {
     DVQ_TRACE(DVQ_ERROR, "LocateObject: the cache is not configured");
     return {};
@@ -235,11 +228,11 @@ uint32_t QxBitmapCache::PurgeMemoryCache(uint32_t bitCount, std::span<const uint
       if (status != kCacheOk) return status;
       if (disambiguation_) {
         const auto copy = LocateForHash(NewestHandle());
-        disambiguation_->Move(ovn::gfx::cache::HashHandleOf(copy), handle, NewestHandle());
+        disambiguation_->Move(HashHandleOf(copy), handle, NewestHandle());
       }
     } else if (disambiguation_) {
       const auto object = LocateForHash(handle);
-      disambiguation_->Remove(ovn::gfx::cache::HashHandleOf(object), handle);
+      disambiguation_->Remove(HashHandleOf(object), handle);
     }
     Unbind(handle);
     last = handle;
@@ -256,7 +249,7 @@ void QxBitmapCache::AssignHashHandle() {
     DVQ_TRACE(DVQ_ERROR, "AssignHashHandle: object %u not found", handle);
     return;
   }
-  disambiguation_->Add(ovn::gfx::cache::HashHandleOf({object.data, object.length}), handle);
+  disambiguation_->Add(HashHandleOf({object.data, object.length}), handle);
 }
 
 uint32_t QxBitmapCache::DisambiguateCacheHandle(uint16_t hashHandle, bool mayReadBits) {
@@ -266,9 +259,11 @@ uint32_t QxBitmapCache::DisambiguateCacheHandle(uint16_t hashHandle, bool mayRea
 uint32_t QxBitmapCache::StoreDisambiguationData(uint32_t bitCount, std::span<const uint8_t> bytes) {
   if (!disambiguation_) return kCacheFailed;
   const uint64_t length = (uint64_t{bitCount} + 7) / 8;
-  if (length == 0 || length > ovn::gfx::cache::kDisambiguationStreamBytes || length > bytes.size()) {
+  if (length == 0 || length > kDisambiguationStreamBytes || length > bytes.size()) {
     return kCacheRejected;
   }
   disambiguation_->StoreStream(bitCount, bytes.first(size_t(length)));
   return kCacheOk;
 }
+
+}  // namespace ovn::gfx::cache
