@@ -8,7 +8,7 @@ bool Qx2ReceiveCacheContext(QxCommandStream& stream, QxCommandStream& object, bo
   uint16_t handle = 0;
   if (!StreamReadU16(stream, handle) || !stream.session) return false;
   QxSessionContext& session = *stream.session;
-  QxBitmapCache* cache = &session.bitmapCache;
+  ovn::gfx::cache::QxBitmapCache* cache = &session.bitmapCache;
   if (!cache->IsConfigured()) {
     DVQ_TRACE(DVQ_ERROR, "Qx2ReceiveCacheContext: no cache for handle %u", handle);
     return false;

@@ -114,7 +114,7 @@ struct QxSessionContext {
 
   QxDecodeStaging decodeStaging;
   // Its geometry is the server's, from INIT; the session resources allocate and free its storage.
-  QxBitmapCache bitmapCache;
+  ovn::gfx::cache::QxBitmapCache bitmapCache;
   std::array<QxColor, 256> paletteArea{};
 
   // Codec switches of capability probing.
