@@ -30,7 +30,7 @@ uint32_t RunHandler(QxSessionContext& session, uint8_t byte, QxHandlerThunk thun
     session.initSeen = 1;
     return status;
   }
-  const QxProtocolLock lock;
+  const std::lock_guard lock(QxProtocolMutex());
   if (session.handlerCount == 0)
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: first locked command %s", QxCommandName(byte));
   ++session.handlerCount;

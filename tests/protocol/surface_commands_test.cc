@@ -60,6 +60,18 @@ TEST_F(SurfaceCommandsTest, ARefusedSurfaceWithdrawsFlagWord42Once) {
   EXPECT_EQ(Packets().size(), 1u);
 }
 
+// The handler runs under the protocol mutex and the update it sends must not take it again.
+TEST_F(SurfaceCommandsTest, ARefusalThroughTheDispatcherSendsItsUpdateWithoutDeadlock) {
+  display.refuseCreation = true;
+  session->capabilities.flags42 = {1, 0};
+  session->cap42Offered = 1;
+  StreamBuilder b;
+  b.Command(0xB4).Var(2).Pair(16, 16).Command(0xB4).Var(3).Pair(16, 16);
+  EXPECT_TRUE(Dispatch(b.Take()));
+  ASSERT_EQ(Packets().size(), 1u);
+  EXPECT_EQ(Packets()[0][0], 30);
+}
+
 TEST_F(SurfaceCommandsTest, EachSurfaceKeepsItsOwnLastPoint) {
   ASSERT_EQ(Create(1), kQxDone);
   session->commandStream.SetLastPoint({10, 20});
