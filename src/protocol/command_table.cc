@@ -7,6 +7,7 @@
 #include "protocol/commands/clip_commands.h"
 #include "protocol/commands/fill_commands.h"
 #include "protocol/commands/frame_commands.h"
+#include "protocol/commands/image_blit_workers.h"
 #include "protocol/commands/init_command.h"
 #include "protocol/commands/loss_tolerant_commands.h"
 #include "protocol/commands/palette_commands.h"
@@ -15,6 +16,7 @@
 #include "protocol/commands/rtt_commands.h"
 #include "protocol/commands/surface_commands.h"
 #include "protocol/commands/text_commands.h"
+#include "protocol/images/cache_joins.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -70,7 +72,7 @@ constexpr QxCommandRow Bare(const char* name) {
 
 const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxInitParams, validate_Qx2Init, Qx2CmdInit>("CMD_QX2_INIT"),
-    Bare("CMD_QX2_SET_MOUSE_POINTER"),
+    Row<QxMousePointerParams, validate_QX2_SET_MOUSE_POINTER, nullptr>("CMD_QX2_SET_MOUSE_POINTER"),
     Row<QxNoParams, nullptr, Qx2CmdHideMousePointer>("CMD_QX2_HIDE_MOUSE_POINTER"),
     Row<QxNoParams, nullptr, Qx2CmdChangeNullClipRegion>("CMD_QX2_NULL_CLIP_REGION"),
     Row<QxSimpleClipParams, validate_QX2_SIMPLE_CLIP_REGION, Qx2CmdChangeSimpleClipRegion>(
@@ -78,7 +80,7 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxComplexClipParams, validate_QX2_COMPLEX_CLIP_REGION, Qx2CmdChangeComplexClipRegion>(
         "CMD_QX2_COMPLEX_CLIP_REGION"),
     Row<QxColorParams, validate_QX2_NEW_SOLID_BRUSH, Qx2CmdNewSolidBrush>("CMD_QX2_NEW_SOLID_BRUSH"),
-    Bare("CMD_QX2_NEW_PATTERN_BRUSH"),
+    Row<QxPatternBrushParams, validate_QX2_NEW_PATTERN_BRUSH, nullptr>("CMD_QX2_NEW_PATTERN_BRUSH"),
     Row<QxNoParams, nullptr, Qx2CmdChangeTextMode>("CMD_QX2_CHANGE_TEXT_MODE"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_COLOR, Qx2CmdChangeTextColor>("CMD_QX2_CHANGE_TEXT_COLOR"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_BACKGROUND_COLOR, Qx2CmdChangeTextBackgroundColor>(
@@ -90,23 +92,25 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxFillParams, validate_QX2_SOLID_FILL, Qx2CmdSolidFillWithOutClipping>("CMD_QX2_SOLID_FILL_NO_CLIPPING"),
     Row<QxFillNewColorParams, validate_QX2_SOLID_FILL_NEW_COLOR, Qx2CmdSolidFillNewColorWithOutClipping>(
         "CMD_QX2_SOLID_FILL_NEW_COLOR_NO_CLIPPING"),
-    Bare("CMD_QX2_PARTIAL_BITBLT_TRICK"),
-    Bare("CMD_QX2_BITBLT_TRICK"),
+    Row<QxBitbltTrickParams, validate_QX2_PARTIAL_BITBLT_TRICK, Qx2CmdPartialBitbltTrick>(
+        "CMD_QX2_PARTIAL_BITBLT_TRICK"),
+    Row<QxBitbltTrickParams, validate_QX2_BITBLT_TRICK, Qx2CmdBitbltTrick>("CMD_QX2_BITBLT_TRICK"),
     Row<QxScreenCopyParams, validate_QX2_SCR_TO_SCR_BLT, Qx2CmdSrcToSrcBlt>("CMD_QX2_SCR_TO_SCR_BLT"),
-    Bare("CMD_QX2_BITBLT"),
+    Row<QxBitBltParams, validate_QX2_BITBLT, Qx2CmdBitBlt>("CMD_QX2_BITBLT"),
     Row<QxTextOutParams, validate_QX2_TEXTOUT, nullptr>("CMD_QX2_TEXTOUT"),
     Row<QxDrawPathParams, ParseDrawPath, nullptr>("CMD_QX2_DRAW_PATH"),
-    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_NEW_OBJECT"),
-    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
-    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_EXTEND_OBJECT"),
-    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, nullptr>("CMD_QX2_CACHE_EXTEND_OBJECT_INCOMPLETE"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, ExtendObject>("CMD_QX2_CACHE_EXTEND_OBJECT"),
+    Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, ExtendObject>("CMD_QX2_CACHE_EXTEND_OBJECT_INCOMPLETE"),
     Bare("CMD_QX2_CACHE_WRITE_DISK_OBJECTS"),
     Bare("CMD_QX2_CACHE_WRITE_DISK_COOKIES"),
     Bare("CMD_QX2_CACHE_READ_DISK_OBJECT"),
-    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, nullptr>("CMD_QX2_CACHE_PURGE_MEMORY_CACHE"),
+    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, PurgeMemoryCache>("CMD_QX2_CACHE_PURGE_MEMORY_CACHE"),
     Row<QxStopwatchParams, validate_QX2_START_STOPWATCH, Qx2CmdStartStopwatch>("CMD_QX2_START_STOPWATCH"),
     Row<QxStopwatchParams, validate_QX2_START_STOPWATCH, Qx2CmdStopStopwatch>("CMD_QX2_STOP_STOPWATCH"),
-    Row<QxCacheRecoveryMarkerParams, validate_QX2_CACHE_RECOVERY_MARKER, nullptr>("CMD_QX2_CACHE_RECOVERY_MARKER"),
+    Row<QxCacheRecoveryMarkerParams, validate_QX2_CACHE_RECOVERY_MARKER, Qx2CmdCacheRecoveryMarker>(
+        "CMD_QX2_CACHE_RECOVERY_MARKER"),
     Bare("CMD_QX2_SAVE_SCREEN_BITS"),
     Bare("CMD_QX2_RESTORE_AND_FREE_SCREEN_BITS"),
     Bare("CMD_QX2_FREE_SCREEN_BITS"),
@@ -123,14 +127,19 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxNoParams, validate_QX2_END_OF_FRAME, Qx2CmdEndOfFrame>("CMD_QX2_END_OF_FRAME"),
     Bare("CMD_QX2_LVB_CHECK_DATA"),
     Row<QxFrameMetricsParams, validate_QX2_FRAME_METRICS, Qx2CmdFrameMetrics>("CMD_QX2_FRAME_METRICS"),
-    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, nullptr>("CMD_QX2_HANDLE_DISAMBIGUATION_DATA"),
-    Bare("CMD_QX2_BITBLT_IMAGE_AVOIDCACHE"),
-    Bare("CMD_QX2_EXTEND_BITBLT_IMAGE_AVOIDCACHE"),
+    Row<QxCacheBitsParams, validate_QX2_CACHE_PURGE_MEMORY_CACHE, Qx2CmdStoreDisambiguationData>(
+        "CMD_QX2_HANDLE_DISAMBIGUATION_DATA"),
+    Row<QxUncachedBitmapParams, ParseBitbltImageAvoidCache, Qx2CmdBitbltImageAvoidCache>(
+        "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE"),
+    Row<QxUncachedBitmapParams, ParseExtendBitbltImageAvoidCache, Qx2CmdBitbltImageAvoidCache>(
+        "CMD_QX2_EXTEND_BITBLT_IMAGE_AVOIDCACHE"),
     Row<QxGradientFillParams, ParseGradientFill, nullptr>("CMD_QX2_GRADIENT_FILL"),
-    Bare("CMD_QX2_BITBLT_IMAGE_REGION_AVOIDCACHE"),
-    Bare("CMD_QX2_TEXT_TRACKING_DRAW"),
+    Row<QxUncachedBitmapParams, ParseBitbltImageRegionAvoidCache, Qx2CmdBitbltImageAvoidCache>(
+        "CMD_QX2_BITBLT_IMAGE_REGION_AVOIDCACHE"),
+    Row<QxTextTrackingDrawParams, validate_QX2_TEXT_TRACKING_DRAW, nullptr>("CMD_QX2_TEXT_TRACKING_DRAW"),
     Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, nullptr>("CMD_QX2_TEXT_TRACKING_DELETE"),
-    Bare("CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
+    Row<QxUncachedBitmapParams, ParseBitbltImageAvoidCacheEx, Qx2CmdBitbltImageAvoidCache>(
+        "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
     Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, nullptr>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, nullptr>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, nullptr>("CMD_QX2_S2C_RTT_PING_REQUEST"),

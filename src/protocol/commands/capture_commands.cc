@@ -9,8 +9,3 @@ bool validate_QX2_SCREEN_CAPTURE_REQUEST(QxCommandStream& stream, QxScreenCaptur
           StreamReadDeltaPair(stream, p.left, p.top) && StreamReadDeltaPair(stream, p.right, p.bottom)) ||
          QxDataRejected(stream);
 }
-
-bool validate_QX2_TEXT_TRACKING_DELETE(QxCommandStream& stream, QxTextTrackingDeleteParams& p) {
-  return (StreamReadPackedPair(stream, p.width, p.height) && StreamReadCoordinates(stream, p.x, p.y)) ||
-         QxDataRejected(stream);
-}

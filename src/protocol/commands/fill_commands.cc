@@ -1,6 +1,8 @@
 #include "protocol/commands/fill_commands.h"
 
 #include "protocol/commands/handler_support.h"
+#include "protocol/commands/session_resources.h"
+#include "protocol/images/color_table.h"
 #include "protocol/dispatcher.h"
 #include "protocol/session_context.h"
 
@@ -29,6 +31,21 @@ uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillN
 }
 
 }  // namespace
+
+bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p) {
+  if (!StreamReadU8(stream, p.flags)) return QxDataRejected(stream);
+  const QxColor* palette = DefaultPalette().data();
+  if (p.flags & QxPatternBrushParams::kHasColorTable) {
+    uint32_t count = 0;
+    if (!ReceiveColorTable(stream, count, p.colorTable)) return QxDataRejected(stream);
+    palette = p.colorTable.data();
+  }
+  if (!Qx2ReceiveBitmap(stream, p.pattern)) return QxDataRejected(stream);
+  p.pattern.description.colorTable = palette;
+  if ((p.flags & QxPatternBrushParams::kHasOrigin) && !StreamReadPackedPair(stream, p.originX, p.originY))
+    return QxDataRejected(stream);
+  return true;
+}
 
 bool validate_QX2_SOLID_FILL(QxCommandStream& stream, QxFillParams& p) {
   return StreamReadRectangleShort(stream, p.rect) || QxDataRejected(stream);

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <array>
+
 #include "protocol/command_stream.h"
+#include "protocol/images/bitmap_receive.h"
 
 struct QxSessionContext;
 
@@ -21,6 +24,17 @@ struct QxColorParams {
   QxColor color;
 };
 
+struct QxPatternBrushParams {
+  static constexpr uint8_t kHasColorTable = 0x01;
+  static constexpr uint8_t kHasOrigin = 0x02;
+  uint8_t flags = 0;
+  std::array<QxColor, 256> colorTable{};
+  QxBitmap pattern;
+  uint32_t originX = 0;
+  uint32_t originY = 0;
+};
+
+bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p);
 bool validate_QX2_SOLID_FILL(QxCommandStream& stream, QxFillParams& p);
 bool validate_QX2_SOLID_FILL_NEW_COLOR(QxCommandStream& stream, QxFillNewColorParams& p);
 bool validate_QX2_NEW_SOLID_BRUSH(QxCommandStream& stream, QxColorParams& p);

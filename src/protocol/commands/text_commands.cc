@@ -30,3 +30,12 @@ bool validate_QX2_TEXTOUT(QxCommandStream& stream, QxTextOutParams& p) {
   }
   return true;
 }
+
+bool validate_QX2_TEXT_TRACKING_DRAW(QxCommandStream& stream, QxTextTrackingDrawParams& p) {
+  return (Qx2ReceiveBitmap(stream, p.bitmap) && StreamReadCoordinates(stream, p.x, p.y)) || QxDataRejected(stream);
+}
+
+bool validate_QX2_TEXT_TRACKING_DELETE(QxCommandStream& stream, QxTextTrackingDeleteParams& p) {
+  return (StreamReadPackedPair(stream, p.width, p.height) && StreamReadCoordinates(stream, p.x, p.y)) ||
+         QxDataRejected(stream);
+}

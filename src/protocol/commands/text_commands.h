@@ -1,11 +1,13 @@
 #pragma once
-// Operands of TEXTOUT: a run of glyphs, each a cached object, drawn from an origin.
+// Operands of TEXTOUT (a run of glyphs, each a cached object, drawn from an origin) and of the text-tracking
+// commands (a bitmap drawn above the surface, or a rectangle of it taken away).
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "protocol/command_stream.h"
+#include "protocol/images/bitmap_receive.h"
 
 struct QxGlyph {
   uint32_t b = 0;  // height
@@ -26,4 +28,19 @@ struct QxTextOutParams {
   std::vector<QxGlyph> glyphs;
 };
 
+struct QxTextTrackingDrawParams {
+  QxBitmap bitmap;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct QxTextTrackingDeleteParams {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
 bool validate_QX2_TEXTOUT(QxCommandStream& stream, QxTextOutParams& p);
+bool validate_QX2_TEXT_TRACKING_DRAW(QxCommandStream& stream, QxTextTrackingDrawParams& p);
+bool validate_QX2_TEXT_TRACKING_DELETE(QxCommandStream& stream, QxTextTrackingDeleteParams& p);
