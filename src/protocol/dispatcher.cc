@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "display/gfx_display.h"
+#include "display/profile.h"
 #include "protocol/command_stream.h"
 #include "protocol/command_table.h"
 #include "protocol/commands/palette_commands.h"
@@ -63,10 +65,30 @@ std::array<char, kReportSize>& ErrorText() {
   return text;
 }
 
+// Times one command in the renderer's frame timing record, whichever way the command ends. The renderer is looked
+// up again at the end: an INIT replaces the display, and with it the renderer, while it runs.
+class CommandProfile {
+ public:
+  explicit CommandProfile(const QxSessionContext& session) : session_(session) {
+    if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandBegin(renderer, kCommandProfile);
+  }
+  ~CommandProfile() {
+    if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandEnd(renderer, kCommandProfile);
+  }
+  CommandProfile(const CommandProfile&) = delete;
+  CommandProfile& operator=(const CommandProfile&) = delete;
+
+ private:
+  static constexpr uint32_t kCommandProfile = ovn::gfx::kProfileTotalFrame;
+  ovn::gfx::GfxRenderer* Renderer() const { return session_.display ? session_.display->GetRenderer() : nullptr; }
+  const QxSessionContext& session_;
+};
+
 bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer, QxErrorInfo* errorInfo) {
   QxCommandStream& stream = session.commandStream;
   const auto& table = QxCommandTable();
   while (!stream.reader.AtEnd()) {
+    const CommandProfile profile(session);
     uint8_t byte = 0;
     stream.reader.ReadU8(byte);
     if (byte < kQxFirstCommand || byte > kQxLastCommand) {
