@@ -26,6 +26,7 @@ using BOOLEAN = uint8_t;
 using LONGLONG = int64_t;
 using ULONGLONG = uint64_t;
 using DWORD64 = uint64_t;
+using DWORDLONG = uint64_t;
 using UINT64 = uint64_t;
 using UINT32 = uint32_t;
 using UINT16 = uint16_t;
@@ -56,6 +57,8 @@ using LPCWSTR = const char16_t*;
 using LPBYTE = uint8_t*;
 using LPDWORD = DWORD*;
 using PDWORD = DWORD*;
+using PDWORD_PTR = DWORD_PTR*;
+using LPLONG = LONG*;
 
 using HANDLE = void*;
 using HMODULE = struct HINSTANCE__*;
@@ -91,6 +94,13 @@ using IID = GUID;
 using REFIID = const IID&;
 using REFGUID = const GUID&;
 using CLSID = GUID;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 struct LUID {
   DWORD LowPart;
@@ -171,6 +181,22 @@ inline constexpr DWORD ERROR_NOT_FOUND = 1168;
 inline constexpr DWORD ERROR_CANTOPEN = 1011;
 inline constexpr DWORD ERROR_BADKEY = 1010;
 inline constexpr DWORD ERROR_KEY_DELETED = 1018;
+
+// Standard and generic access rights, shared by every kind of object.
+inline constexpr DWORD DELETE = 0x00010000;
+inline constexpr DWORD READ_CONTROL = 0x00020000;
+inline constexpr DWORD WRITE_DAC = 0x00040000;
+inline constexpr DWORD WRITE_OWNER = 0x00080000;
+inline constexpr DWORD SYNCHRONIZE = 0x00100000;
+inline constexpr DWORD STANDARD_RIGHTS_REQUIRED = 0x000F0000;
+inline constexpr DWORD STANDARD_RIGHTS_READ = READ_CONTROL;
+inline constexpr DWORD STANDARD_RIGHTS_WRITE = READ_CONTROL;
+inline constexpr DWORD STANDARD_RIGHTS_EXECUTE = READ_CONTROL;
+inline constexpr DWORD STANDARD_RIGHTS_ALL = 0x001F0000;
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD GENERIC_EXECUTE = 0x20000000;
+inline constexpr DWORD GENERIC_ALL = 0x10000000;
 
 // Wait results.
 inline constexpr DWORD WAIT_OBJECT_0 = 0;

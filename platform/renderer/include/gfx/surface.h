@@ -1,0 +1,127 @@
+#pragma once
+// A surface of the renderer: pixels, four bytes each (blue, green, red, unused), with their drawing state (clip
+// region, brush, colours, text mode). The library makes surfaces; their owners give them back through Release.
+// Drawing operations answer whether they did their work.
+
+#include <cstdint>
+
+#include "base/geometry.h"
+#include "gfx/bitmap_description.h"
+#include "gfx/color.h"
+#include "gfx/decode_buffer.h"
+
+namespace ovn::gfx {
+
+// What a drawing command asks for, handed with fills and blits.
+struct DrawOperation {
+  uint32_t commandByte = 0;
+  uint32_t flags = 0;
+  uint32_t bppIndex = 0;  // BITBLT only: the bitmap's colour mode when it is 0 to 9, else 0xFFFFFFFF
+};
+
+// Filled by the blits when the renderer wants the server told what it drew. This renderer asks for none.
+struct BlitNotification {
+  uint8_t notify = 0;
+  uint32_t a = 0;
+  uint32_t b = 0;
+  uint32_t c = 0;
+  uint32_t left = 0;
+  uint32_t top = 0;
+  uint32_t right = 0;
+  uint32_t bottom = 0;
+};
+
+struct BlitImageParams {
+  uint32_t sourceCode = 0;
+  uint32_t flags = 0;
+};
+
+// BITBLT source flags.
+inline constexpr uint8_t kSourceHasColorTable = 0x01;
+inline constexpr uint8_t kSourceHasRect = 0x02;
+inline constexpr uint8_t kSourceIsSurface = 0x04;
+
+// The raster operation that copies the source.
+inline constexpr uint8_t kRopSourceCopy = 0xCC;
+
+// A raster operation reads the source when its result depends on the source bit.
+constexpr bool RopUsesSource(uint8_t rop) {
+  return (((rop >> 2) ^ rop) & 0x33) != 0;
+}
+
+// Window actions of SetWindow.
+enum WindowAction : uint32_t {
+  kWindowAdd = 0,
+  kWindowRemove = 1,
+};
+
+// A copy of a surface's pixels that other processes read: it knows whether the surface changed since it was last
+// reset. Made by the surface and given back through the surface's ReleaseReadbackBitmap or its own Release.
+class GfxBitmap {
+ public:
+  virtual bool Changed() const = 0;
+  // Copies a region (the whole surface when it is empty) as blue, green, red, unused, top row first.
+  virtual bool CopyOut(const base::Rect& region, bool flag, uint8_t* destination, uint32_t stride,
+                       uint8_t firstFrame) = 0;
+  virtual void ResetChanged() = 0;
+  virtual void Release() = 0;
+
+ protected:
+  virtual ~GfxBitmap() = default;
+};
+
+class GfxSurface {
+ public:
+  virtual ~GfxSurface() = default;
+  virtual void Release() = 0;
+  virtual bool Initialize(uint32_t id, uint32_t width, uint32_t height, uint32_t flags) = 0;
+  virtual uint32_t Id() const = 0;
+  virtual uint32_t Width() const = 0;
+  virtual uint32_t Height() const = 0;
+  // The command stream's last point, saved while drawing is on another surface.
+  virtual uint64_t LastPoint() const = 0;
+  virtual void SetLastPoint(uint64_t point) = 0;
+
+  virtual bool ChangePalette(uint8_t firstEntry, const GfxColor* entries, uint16_t count) = 0;
+  virtual bool RealizePalette() = 0;
+  virtual bool NullClipRegion(const void* params) = 0;
+  virtual bool SimpleClipRegion(base::Rect rect) = 0;
+  // rects[0] bounds the region; the region is the union of rects[1] to rects[count - 1].
+  virtual bool ComplexClipRegion(uint32_t count, const base::Rect* rects) = 0;
+  virtual bool NewSolidBrush(uint32_t color) = 0;
+  virtual bool ChangeTextMode() = 0;
+  virtual bool ChangeTextColor(const GfxColor* color) = 0;
+  virtual bool ChangeTextBackgroundColor(const GfxColor* color) = 0;
+  // A given colour becomes the fill colour; clip 0 ignores the clip region.
+  virtual bool SolidFill(const base::Rect* rect, const GfxColor* color, uint8_t clip, const DrawOperation* op) = 0;
+  virtual bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
+                           uint8_t rop, BlitNotification* notification, const DrawOperation* op) = 0;
+  // With a raster operation that reads a source, the source is a surface (kSourceIsSurface) or the bitmap, cut to
+  // sourceRect when kSourceHasRect is set; the rectangle drawn to is written into destRect. Without one, destRect is
+  // the rectangle to draw.
+  virtual bool BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination, uint8_t sourceFlags,
+                      GfxSurface* sourceSurface, BitmapDescription bitmap, const uint8_t* bits, uint32_t stride,
+                      uint8_t rop, BlitNotification* notification, const DrawOperation* op) = 0;
+  virtual bool BitBltImage(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
+                           IDecodeBuffer* buffer, const BlitImageParams* params) = 0;
+
+  virtual bool BeforePresent() { return true; }
+  virtual GfxBitmap* CreateReadbackBitmap() { return nullptr; }
+  virtual void ReleaseReadbackBitmap(GfxBitmap* bitmap) {
+    if (bitmap) bitmap->Release();
+  }
+  virtual void EndOfFrame() {}
+  // Drawing starts: the drawing state goes back to its first values; the pixels stay.
+  virtual void BeginDrawing() {}
+  virtual void SetWindow(uint32_t action, uint64_t window) {
+    (void)action;
+    (void)window;
+  }
+  virtual uint64_t Window() const { return 0; }
+  // The value that the primary surface advertises to the server.
+  virtual uint32_t CapabilityValue() const { return 0; }
+  // Drawing moves to another surface.
+  virtual bool Leave() { return true; }
+};
+
+}  // namespace ovn::gfx

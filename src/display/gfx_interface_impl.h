@@ -1,0 +1,13 @@
+#pragma once
+// The driver's callback object for the renderer library.
+
+#include "gfx/gfx_interface.h"
+
+namespace ovn::gfx {
+
+class GfxInterfaceImpl final : public GfxInterface {
+ public:
+  void* GetMetrics() override;
+};
+
+}  // namespace ovn::gfx

@@ -1,0 +1,153 @@
+#pragma once
+// The one record of a session, from driver open to close. DriverOpen makes it, fills the settings (ReadDriverSettings)
+// and the capabilities, and frees it after the protocol teardown; the dispatcher, the handlers and the joins to the
+// display take it as their first argument. The display code itself never sees it (it is given values and callbacks).
+//
+// Threads: the data thread runs one dispatch at a time (dispatchMutex); handlers run under QxProtocolMutex.
+// Fields that other threads read while a session runs are atomics; see protocol_mutex.h for the lock order.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "protocol/capabilities/capability_record.h"
+#include "protocol/command_stream.h"
+#include "protocol/decode_staging.h"
+
+struct DriverRecord;
+struct PlatformLayerInterface;
+class QxEngineServices;
+class QxBitmapCache;
+namespace ovn::gfx {
+class Display;
+}
+
+// The server's cache geometry from INIT, kept until the session resources make the cache from it.
+struct QxCacheGeometry {
+  uint32_t cachePower = 0;
+  uint32_t handlePower = 0;
+  uint32_t maxObjectLength = 0;
+  uint32_t chunkPower = 0;
+};
+
+// Words of the performance-counter block, counted from 0 (the counters refer to them by address).
+enum class QxCounter : uint32_t {
+  kFrameCount = 0,
+  kH264ByteCount = 1,
+  kCachedByteCount = 2,
+  kFps = 3,
+  kFpsLimit = 4,
+  kTotalFrameTime = 5,
+  kDecodeTimeRle = 6,
+  kDecodeTimeJpeg = 7,
+  kDecodeTimeH264 = 8,
+  kDecodeTimeH265 = 9,
+  kDecodeTimeAv1 = 10,
+  kRenderTime = 11,
+  kFlushTime = 12,
+};
+inline constexpr uint32_t kQxCounterCount = 13;
+
+// The super-resolution support that capability probing copies in.
+struct QxSuperResolution {
+  uint8_t supported = 0;
+  std::array<uint16_t, 7> parameters{};
+  uint32_t last = 0;
+};
+
+struct QxSessionContext {
+  static constexpr uint32_t kRunning = 2;  // runState while the drawing machinery runs
+  static constexpr uint16_t kSuspendedSessionMode = 2;
+
+  QxSessionContext() = default;
+  QxSessionContext(const QxSessionContext&) = delete;
+  QxSessionContext& operator=(const QxSessionContext&) = delete;
+
+  std::atomic<uint32_t> runState{0};
+  DriverRecord* driver = nullptr;
+  uint64_t engineSession = 0;
+  QxEngineServices* engine = nullptr;  // owned by the driver, outlives the context
+  void* windowRecord = nullptr;
+  uint64_t windowObject = 0;
+  uint32_t engineColourCode = 0;
+  uint32_t sessionColourCode = 0;
+
+  // Settings (ReadDriverSettings) and the cache limits derived from them.
+  uint32_t windowsCacheBytes = 0;
+  uint32_t cachePowerLimit = 0;
+  uint32_t handlePowerLimit = 0;
+  uint32_t maxObjectSizeLimit = 0;
+  uint32_t chunkPower = 0;
+  uint32_t ossSizePower = 0;
+  uint8_t enableOss = 0;
+  uint64_t pointerImage = 0;
+  uint16_t sessionMode = 0;
+  std::atomic<uint8_t> suspended{0};
+  uint32_t stopwatchScale = 0;
+  uint8_t enableAtomicDisplay = 0;
+  uint8_t srccStateEnabled = 0;
+  uint16_t preferredH264Profiles = 0;
+  uint8_t preferredLaunchMonitor = 0;
+  uint8_t ignoreParsingErrors = 0;
+  uint8_t ignoreValidationErrors = 0;
+  uint8_t ignoreExecutionErrors = 0;
+  uint8_t enableFpsLimit = 0;
+  uint8_t convertMonoCursorToColor = 0;
+  uint32_t hbcCapBytes = 0;
+  uint32_t preferredGraphicsMode = 0;
+  uint32_t forceFrameAckSubchannel = 0;
+
+  // The server's desktop, from INIT.
+  uint32_t desktopWidth = 0;
+  uint32_t desktopHeight = 0;
+  uint32_t desktopColourCode = 0;  // the internal colour mode
+  uint32_t echoValue = 0;
+  QxCacheGeometry serverCache;
+  uint8_t hashHandles = 0;  // capability 18 in force
+
+  // The dispatcher's state.
+  std::recursive_mutex dispatchMutex;  // one buffer at a time; the loss-tolerant payload re-enters on the same thread
+  QxCommandStream commandStream;
+  std::atomic<uint32_t> protocolStatus{0};
+  uint8_t currentCommand = 0;
+  uint8_t initSeen = 0;
+  uint32_t handlerCount = 0;
+  uint32_t drawCount = 0;
+  uint8_t drewSinceFlush = 0;
+  uint8_t frameEnded = 0;      // per buffer: an END_OF_FRAME ran
+  uint8_t frameDrewAtEnd = 0;  // per buffer: and something had been drawn before it
+
+  QxDecodeStaging decodeStaging;
+  std::unique_ptr<QxBitmapCache, void (*)(QxBitmapCache*)> bitmapCache{nullptr, nullptr};
+  std::array<QxColor, 256> paletteArea{};
+
+  // Codec switches of capability probing.
+  uint8_t enableH265 = 0;
+  uint8_t enableAv1 = 0;
+  uint32_t colourFormatSwitches = 0;
+  QxSuperResolution superResolution;
+  uint8_t imageScalingAllowed = 0;
+  uint8_t dpiHandling = 0;
+
+  ovn::gfx::Display* display = nullptr;  // owned by the process-wide display map
+  std::array<std::atomic<uint32_t>, kQxCounterCount> performanceCounters{};
+  PlatformLayerInterface* platform = nullptr;
+  QxCapabilityRecord capabilities;
+
+  uint32_t lastPingRequestId = 0;
+  uint8_t cap42Offered = 0;
+  uint32_t cap46Value = 0;
+  uint32_t cap47Value = 0;
+  std::array<uint32_t, 256> stopwatchStarts{};
+
+  void AddToCounter(QxCounter counter, uint32_t amount) {
+    performanceCounters[static_cast<uint32_t>(counter)].fetch_add(amount, std::memory_order_relaxed);
+  }
+};
+
+// The display, or null before the drawing machinery has made one.
+inline ovn::gfx::Display* GetSessionDisplay(const QxSessionContext& session) {
+  return session.display;
+}
