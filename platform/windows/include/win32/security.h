@@ -4,7 +4,9 @@
 // token's user: GetUserNameW, RegOpenCurrentUser and the user's known folders follow it until RevertToSelf.
 
 #include <string>
+#include <vector>
 
+#include "win32/threads.h"  // GetCurrentThread
 #include "win32/types.h"
 
 using PSID = void*;
@@ -113,7 +115,6 @@ VDQX_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
 
 VDQX_PLATFORM_API BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);
 VDQX_PLATFORM_API BOOL OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL openAsSelf, HANDLE* token);
-VDQX_PLATFORM_API HANDLE GetCurrentThread();
 VDQX_PLATFORM_API BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                                            DWORD length, DWORD* returnLength);
 VDQX_PLATFORM_API BOOL DuplicateToken(HANDLE token, SECURITY_IMPERSONATION_LEVEL level, HANDLE* duplicate);
@@ -140,13 +141,13 @@ struct EffectiveUser {
 };
 VDQX_PLATFORM_API EffectiveUser CurrentThreadUser();
 
-// One entry of an access list as the stand-in keeps it, for tests and callers that inspect a file's list.
+// One entry of an access list, for callers and tests that inspect a file's list.
 struct AccessEntry {
   std::u16string sid;
   DWORD mask;
   ACCESS_MODE mode;
   DWORD inheritance;
 };
-VDQX_PLATFORM_API bool ReadAccessEntries(PACL acl, std::u16string* text);
+VDQX_PLATFORM_API std::vector<AccessEntry> ReadAccessEntries(PACL acl);
 
 }  // namespace win32
