@@ -127,6 +127,7 @@ class QxBitmapCache {
   std::vector<uint32_t> handleToPosition_;
   std::vector<uint64_t> handleValid_;
   std::unique_ptr<QxHandleDisambiguation> disambiguation_;
+  std::vector<uint8_t> copyScratch_;  // the object being kept alive by a purge
 };
 
 }  // namespace ovn::gfx::cache
