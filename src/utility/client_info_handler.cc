@@ -16,14 +16,13 @@ namespace {
 constexpr const char* kClientIdKey = "clientId";
 constexpr const char* kCurrentFormat = "v3";
 constexpr const char16_t* kMakerFolder = u"\\Orvane";
-constexpr const char16_t* kClientInfoFile = u"\\ClientInfo.json";
+constexpr const char16_t* kClientInfoFile = u"\\Orvane\\ClientInfo.json";  // under the special folder
 constexpr const char16_t* kLegacyClientIdFile = u"\\ClientID.txt";
 constexpr const char16_t* kReplacementSuffix = u".new";
 
-// The folder of the chosen special folder, or empty when the machine cannot name it.
-std::u16string ClientInfoFolder(bool programFiles) {
-  const std::u16string special = KnownFolderPath(programFiles ? kProgramFilesFolder : kCommonAppDataFolder);
-  return special.empty() ? std::u16string() : special + kMakerFolder;
+// The chosen special folder, or empty when the machine cannot name it.
+std::u16string SpecialFolder(bool programFiles) {
+  return KnownFolderPath(programFiles ? kProgramFilesFolder : kCommonAppDataFolder);
 }
 
 }  // namespace
@@ -33,15 +32,16 @@ ClientInfoHandler::ClientInfoHandler(std::shared_ptr<IFileUtil> fileUtil)
 
 bool ClientInfoHandler::createNewClientIdIfNeeded(bool programFiles) {
   try {
-    const std::u16string folder = ClientInfoFolder(programFiles);
-    if (folder.empty()) return false;
+    const std::u16string special = SpecialFolder(programFiles);
+    if (special.empty()) return false;
+    const std::u16string folder = special + kMakerFolder;
     fileUtil_->CreateFolder(folder);
     const std::u16string legacy = folder + kLegacyClientIdFile;
     if (fileUtil_->FileExists(legacy)) {
       bool existed = false;
       fileUtil_->DeletePath(legacy.c_str(), existed, true, false);
     }
-    const std::u16string file = folder + kClientInfoFile;
+    const std::u16string file = special + kClientInfoFile;
     if (fileUtil_->FileExists(file)) {
       std::string text;
       fileUtil_->ReadTextFile(file, text, false);
@@ -95,9 +95,9 @@ std::string ClientInfoHandler::readClientIdFromFile() {
   try {
     std::u16string file;
     for (const bool programFiles : {true, false}) {
-      const std::u16string folder = ClientInfoFolder(programFiles);
-      if (!folder.empty() && fileUtil_->FileExists(folder + kClientInfoFile)) {
-        file = folder + kClientInfoFile;
+      const std::u16string special = SpecialFolder(programFiles);
+      if (!special.empty() && fileUtil_->FileExists(special + kClientInfoFile)) {
+        file = special + kClientInfoFile;
         break;
       }
     }

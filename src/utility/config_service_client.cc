@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "win32/code_pages.h"
 #include "win32/loader.h"
 #include "win32/registry.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr const char* kLibraryName = "MivoClientServiceDll.dll";
 constexpr const char* kLibraryPathKey = "Software\\Orvane\\Pelorin\\Modules\\MivoClientServiceDll.dll";
-constexpr const char* kLibraryPathValue = "X64";
 constexpr REGSAM kQueryNativeView = KEY_QUERY_VALUE | KEY_WOW64_64KEY;  // 0x101
 constexpr DWORD kLibraryPathBytes = 260;
 
@@ -39,20 +39,27 @@ bool IsAbsolutePath(const std::string& path) {
 }
 
 // The path stored as "X64" under subKey in one hive; empty when the key, the value or its type is wrong.
-// found tells whether the read itself succeeded (an empty value ends the search).
+// found tells whether the read itself succeeded (an empty value ends the search). The path must fit a buffer of
+// kLibraryPathBytes narrow characters with its terminator.
 std::string ReadLibraryPath(HKEY root, const char* subKey, bool& found) {
   found = false;
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, subKey, 0, kQueryNativeView, &key) != ERROR_SUCCESS) return {};
-  char buffer[kLibraryPathBytes] = {};
+  char16_t buffer[kLibraryPathBytes] = {};
   DWORD type = REG_NONE;
-  DWORD size = kLibraryPathBytes;
-  const LSTATUS status =
-      RegQueryValueExA(key, kLibraryPathValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  DWORD size = sizeof buffer;
+  const LSTATUS status = RegQueryValueExW(key, u"X64", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  const size_t units = std::min<size_t>(size / sizeof(char16_t), kLibraryPathBytes);
+  const std::u16string wide(buffer, std::find(buffer, buffer + units, u'\0'));
+  if (wide.size() + 1 > kLibraryPathBytes) return {};
+  std::string path(wide.size(), '\0');
+  if (!wide.empty() && WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), path.data(),
+                                           static_cast<int>(path.size()), nullptr, nullptr) <= 0)
+    return {};
   found = true;
-  return std::string(buffer, std::find(buffer, buffer + std::min(size, kLibraryPathBytes), '\0'));
+  return path;
 }
 
 HMODULE LoadFromStoredPath(const char* subKey) {

@@ -174,17 +174,20 @@ int32_t EnvChecker::CompareVersions(const char16_t* a, const char16_t* b) {
 }
 
 void EnvChecker::GetVcRuntimeVersions(int, char16_t* x86Out, char16_t* x64Out, char16_t* arm64Out) {
-  static constexpr const char16_t* kRuntimes = u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\";
   for (char16_t* out : {x86Out, x64Out, arm64Out})
     if (out) out[0] = u'\0';
   const struct {
-    const char16_t* architecture;
+    const char16_t* key;
     REGSAM access;
     char16_t* out;
-  } reads[] = {{u"x64", KEY_READ, x64Out}, {u"x86", KEY_READ | KEY_WOW64_32KEY, x86Out}, {u"arm64", KEY_READ, arm64Out}};
+  } reads[] = {
+      {u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x64", KEY_READ, x64Out},
+      {u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x86", KEY_READ | KEY_WOW64_32KEY, x86Out},
+      {u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\arm64", KEY_READ, arm64Out},
+  };
   for (const auto& read : reads) {
     std::u16string text;
-    if (regUtil_.ReadString(HKEY_LOCAL_MACHINE, std::u16string(kRuntimes) + read.architecture, u"version", text, u"",
+    if (regUtil_.ReadString(HKEY_LOCAL_MACHINE, read.key, u"version", text, u"",
                             read.access, REG_SZ) == ERROR_SUCCESS)
       CopyVersion(read.out, text);
   }

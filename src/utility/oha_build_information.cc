@@ -34,7 +34,7 @@ std::string OHAHelper::GetModuleBaseName() {
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (length == 0) return {};
   const char16_t* name = PathFindFileNameW(path);
-  const std::u16string base(name, PathFindExtensionW(name));
+  const std::u16string base(name, static_cast<const char16_t*>(PathFindExtensionW(name)));
   const std::string narrow = ConvertWideToUtf8(base);
   return narrow.size() < length ? narrow : narrow.substr(0, length);
 }

@@ -7,6 +7,7 @@
 #include "utility/env_checker.h"
 #include "utility/oha_helper.h"
 #include "utility/registry_value.h"
+#include "utility/scoped_impersonation.h"
 
 namespace OrvaneUtility {
 

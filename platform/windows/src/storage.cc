@@ -42,6 +42,11 @@ std::vector<BYTE> Descriptor(const StorageDevice& device) {
 
 namespace win32 {
 
+bool IsDevicePath(LPCWSTR path) {
+  static constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
+  return path && std::u16string_view(path).starts_with(kDevicePrefix);
+}
+
 HANDLE OpenStorageDevice(LPCWSTR path) {
   const auto serial = detail::DiskSerialNumber();
   if (!path || std::u16string_view(path) != kFirstDisk || !serial) {

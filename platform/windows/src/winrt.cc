@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "win32/machine_facts.h"
+#include "wide_text.h"
+#include "win32/machine.h"
 
 struct HSTRING__ {
   std::u16string text;
@@ -39,7 +40,7 @@ class SmbiosInformationStatics final : public win32::ComObject<ISmbiosInformatio
   }
   HRESULT get_SerialNumber(HSTRING* value) override {
     if (!value) return E_POINTER;
-    const std::u16string serial = win32::MachineFacts::BiosSerialNumber();
+    const std::u16string serial = win32::text::ToUtf16(win32::ReadFact(win32::Fact::kSystemSerialNumber));
     return WindowsCreateString(serial.data(), static_cast<UINT32>(serial.size()), value);
   }
 };

@@ -44,6 +44,8 @@ VDQX_PLATFORM_API BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID 
 }
 
 namespace win32 {
+// Whether a path names a device ("\\.\NAME") rather than a file on the drive.
+VDQX_PLATFORM_API bool IsDevicePath(LPCWSTR path);
 // Opens a device path ("\\.\NAME"); null (ERROR_FILE_NOT_FOUND) for a device the machine does not have. CreateFileW
 // hands device paths here.
 VDQX_PLATFORM_API HANDLE OpenStorageDevice(LPCWSTR path);
