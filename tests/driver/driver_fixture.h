@@ -24,9 +24,9 @@ struct Sent {
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine_ = std::filesystem::temp_directory_path() /
-               ("vdqx-driver-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    machine_ =
+        std::filesystem::temp_directory_path() / ("vdqx-driver-test-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(machine_);
     std::filesystem::create_directories(machine_);
     ::setenv("VDQX_MACHINE", machine_.c_str(), 1);

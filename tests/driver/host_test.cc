@@ -24,9 +24,9 @@ struct Run {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("vdqx-host-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("vdqx-host-test-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -44,8 +44,8 @@ class HostTest : public ::testing::Test {
   }
 
   Run Host(const std::string& arguments) const {
-    const std::string command = "VDQX_MACHINE=" + Path("machine") + " " VDQX_HOST_PATH " --headless " + arguments +
-                                " 2>&1";
+    const std::string command =
+        "VDQX_MACHINE=" + Path("machine") + " " VDQX_HOST_PATH " --headless " + arguments + " 2>&1";
     Run run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
