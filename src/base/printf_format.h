@@ -24,11 +24,13 @@ void AppendPadded(std::basic_string<Char>& out, std::basic_string_view<Char> tex
 template <typename Char, typename Source>
 std::basic_string<Char> Widen(const Source* text, int precision) {
   std::basic_string<Char> out;
-  if (!text) text = reinterpret_cast<const Source*>(sizeof(Source) == 1 ? static_cast<const void*>("(null)")
-                                                                        : static_cast<const void*>(u"(null)"));
+  if (!text)
+    text = reinterpret_cast<const Source*>(sizeof(Source) == 1 ? static_cast<const void*>("(null)")
+                                                               : static_cast<const void*>(u"(null)"));
   for (size_t i = 0; text[i] && (precision < 0 || i < static_cast<size_t>(precision)); ++i)
-    out.push_back(static_cast<Char>(sizeof(Source) > sizeof(Char) ? static_cast<unsigned char>(text[i])
-                                                                   : static_cast<std::make_unsigned_t<Source>>(text[i])));
+    out.push_back(static_cast<Char>(sizeof(Source) > sizeof(Char)
+                                        ? static_cast<unsigned char>(text[i])
+                                        : static_cast<std::make_unsigned_t<Source>>(text[i])));
   return out;
 }
 

@@ -71,7 +71,8 @@ ClientInfo ClientInfoHandler::parseClientInfo(const std::string& text) {
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, true, false);
     ClientInfo info;
     if (document.is_object()) {
-      if (document.contains(kClientInfoVersionKey)) info.version = document.at(kClientInfoVersionKey).get<std::string>();
+      if (document.contains(kClientInfoVersionKey))
+        info.version = document.at(kClientInfoVersionKey).get<std::string>();
       if (document.contains(kClientIdKey)) info.clientId = document.at(kClientIdKey).get<std::string>();
     }
     return info;

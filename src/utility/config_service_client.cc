@@ -163,8 +163,8 @@ int32_t MivoClientServiceDllApi::GetBoolSettingAttribute(const char* section, co
 int32_t MivoClientServiceDllApi::GetIntSetting(const void* section, const void* setting, void* value) {
   return Forward<kGetIntSetting>(kEntryPointAbsent, section, setting, value);
 }
-int32_t MivoClientServiceDllApi::GetIntSettingAttribute(const void* section, const void* setting,
-                                                        const void* attribute, void* value) {
+int32_t MivoClientServiceDllApi::GetIntSettingAttribute(const void* section, const void* setting, const void* attribute,
+                                                        void* value) {
   return Forward<kGetIntSettingAttribute>(kEntryPointAbsent, section, setting, attribute, value);
 }
 int32_t MivoClientServiceDllApi::GetStringSetting(const void* section, const void* setting, void* value,

@@ -92,8 +92,8 @@ class MivoClientServiceDllApi {
                                   void* size);
   int32_t GetAnySettingByPath(const void* path, void* type, void* value, int32_t capacity);
   int32_t VerifyCertChainV2(const void* chain, void* result);
-  int32_t AddHybridConfiguration(const void* name, const void* content, int32_t kind, int32_t flags,
-                                 void* handle, int32_t options, void* result);
+  int32_t AddHybridConfiguration(const void* name, const void* content, int32_t kind, int32_t flags, void* handle,
+                                 int32_t options, void* result);
   int32_t RemoveConfiguration(void* handle);
   int32_t CloseHandle(void* handle);
 

@@ -153,8 +153,8 @@ std::string DeviceIdGenerator::getUserName() {
 
 std::string DeviceIdGenerator::getDiskSerialNumber() {
   static constexpr const char* kFunction = "OrvaneUtility::DeviceIdGenerator::getDiskSerialNumber";
-  const HANDLE raw = CreateFileW(u"\\\\.\\PhysicalDrive0", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+  const HANDLE raw =
+      CreateFileW(u"\\\\.\\PhysicalDrive0", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   const win32::UniqueHandle device(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
   if (!device) {
     UtilDebugLogW(kFunction, __LINE__, u"Failed to get file handle to physical drive\n");
@@ -202,8 +202,8 @@ std::string DeviceIdGenerator::getBiosSerialNumber() {
       HSTRING classId = nullptr;
       if (SUCCEEDED(WindowsCreateString(className.data(), static_cast<UINT32>(className.size()), &classId))) {
         ISmbiosInformationStatics* statics = nullptr;
-        if (SUCCEEDED(RoGetActivationFactory(classId, IID_ISmbiosInformationStatics,
-                                             reinterpret_cast<void**>(&statics)))) {
+        if (SUCCEEDED(
+                RoGetActivationFactory(classId, IID_ISmbiosInformationStatics, reinterpret_cast<void**>(&statics)))) {
           HSTRING value = nullptr;
           if (SUCCEEDED(statics->get_SerialNumber(&value))) {
             UINT32 length = 0;

@@ -88,8 +88,8 @@ void DeviceUtilityFunctions::GetClientId(char16_t* buffer, int32_t size) {
 
 std::u16string DeviceUtilityFunctions::ReadSystemInformation(const std::u16string& valueName) {
   std::u16string text;
-  const DWORD status = regUtil_.ReadString(HKEY_LOCAL_MACHINE, kSystemInformationKey, valueName, text, kNotSet,
-                                           KEY_READ, REG_SZ);
+  const DWORD status =
+      regUtil_.ReadString(HKEY_LOCAL_MACHINE, kSystemInformationKey, valueName, text, kNotSet, KEY_READ, REG_SZ);
   if (status != ERROR_SUCCESS || text == kNotSet)
     regUtil_.ReadString(HKEY_LOCAL_MACHINE, kBiosKey, valueName, text, kNotSet, KEY_READ, REG_SZ);
   return text;
@@ -153,8 +153,8 @@ void DeviceUtilityFunctions::GetOsVersionText(char16_t* buffer, int32_t size) {
   if (version.dwMajorVersion < 10) GetCurrentVersion(release);
   std::u16string product;
   GetProductName(product);
-  const std::u16string text = u"(" + product + u").(" + release + u").(" + Widen(std::to_string(version.dwBuildNumber)) +
-                              u").(" + revision + u")";
+  const std::u16string text = u"(" + product + u").(" + release + u").(" +
+                              Widen(std::to_string(version.dwBuildNumber)) + u").(" + revision + u")";
   CopyToCallerBuffer(text, buffer, size);
 }
 

@@ -52,7 +52,7 @@ int ParseLeadingInt(const std::u16string& text) {
 std::vector<std::u16string> VersionPieces(const char16_t* text) {
   std::vector<std::u16string> pieces;
   std::u16string piece;
-  for (const char16_t* p = text ? text : u""; ; ++p) {
+  for (const char16_t* p = text ? text : u"";; ++p) {
     if (*p == u'.' || *p == u'\0') {
       if (!piece.empty()) pieces.push_back(piece);
       piece.clear();
@@ -187,8 +187,7 @@ void EnvChecker::GetVcRuntimeVersions(int, char16_t* x86Out, char16_t* x64Out, c
   };
   for (const auto& read : reads) {
     std::u16string text;
-    if (regUtil_.ReadString(HKEY_LOCAL_MACHINE, read.key, u"version", text, u"",
-                            read.access, REG_SZ) == ERROR_SUCCESS)
+    if (regUtil_.ReadString(HKEY_LOCAL_MACHINE, read.key, u"version", text, u"", read.access, REG_SZ) == ERROR_SUCCESS)
       CopyVersion(read.out, text);
   }
 }
@@ -196,8 +195,8 @@ void EnvChecker::GetVcRuntimeVersions(int, char16_t* x86Out, char16_t* x64Out, c
 WORD EnvChecker::NativeArchitecture(IOvnSecurityTokenApiWrapper& wrapper) {
   SYSTEM_INFO info{};
   using NativeInfo = void (*)(LPSYSTEM_INFO);
-  const auto native = reinterpret_cast<NativeInfo>(
-      wrapper.GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "GetNativeSystemInfo"));
+  const auto native =
+      reinterpret_cast<NativeInfo>(wrapper.GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "GetNativeSystemInfo"));
   if (native)
     native(&info);
   else

@@ -20,8 +20,7 @@ class IOvnCryptApiWrapper {
   virtual BOOL CreateHash(ULONG_PTR provider, UINT algorithm, ULONG_PTR key, DWORD flags, ULONG_PTR* hash) = 0;
   virtual BOOL HashData(ULONG_PTR hash, const BYTE* data, DWORD length, DWORD flags) = 0;
   virtual BOOL GetHashParam(ULONG_PTR hash, DWORD parameter, BYTE* data, DWORD* length, DWORD flags) = 0;
-  virtual BOOL TransformBytes(const BYTE* input, DWORD inputLength, BYTE* output, DWORD* outputLength,
-                              DWORD flags) = 0;
+  virtual BOOL TransformBytes(const BYTE* input, DWORD inputLength, BYTE* output, DWORD* outputLength, DWORD flags) = 0;
   virtual BOOL ReleaseContext(ULONG_PTR provider, DWORD flags) = 0;
   virtual BOOL DestroyHash(ULONG_PTR hash) = 0;
   virtual ~IOvnCryptApiWrapper() = default;
@@ -78,8 +77,7 @@ class FileUtil : public IFileUtil {
   FileUtil& operator=(const FileUtil&) = delete;
 
   std::u16string GetFileMd5Hex(IOvnCryptApiWrapper* crypt, const std::u16string& path, DWORD& error) override;
-  std::u16string ReadTransformedTextFile(IOvnCryptApiWrapper* crypt, const std::u16string& path,
-                                         DWORD& error) override;
+  std::u16string ReadTransformedTextFile(IOvnCryptApiWrapper* crypt, const std::u16string& path, DWORD& error) override;
   std::u16string FormatString(const char16_t* format, ...) override;
   std::u16string GetFileVersionString(const char16_t* path) override;
   std::u16string GetOwnVersionString() override;

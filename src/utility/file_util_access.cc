@@ -38,8 +38,8 @@ struct ComReference {
 void FileUtil::GrantEveryoneAccess(const std::u16string& path, int32_t level) {
   PACL oldAcl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &oldAcl,
-                            nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &oldAcl, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
     return;
   PSID everyone = nullptr;
   if (ConvertStringSidToSidW(kEveryoneSid, &everyone)) {
@@ -53,8 +53,7 @@ void FileUtil::GrantEveryoneAccess(const std::u16string& path, int32_t level) {
     PACL newAcl = nullptr;
     if (SetEntriesInAclW(1, &entry, oldAcl, &newAcl) == ERROR_SUCCESS) {
       std::u16string name = path;
-      SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, newAcl,
-                            nullptr);
+      SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, newAcl, nullptr);
       LocalFree(newAcl);
     }
     LocalFree(everyone);

@@ -11,7 +11,7 @@ namespace OrvaneUtility {
 namespace {
 
 constexpr DWORD kReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: a link to somewhere else
-constexpr DWORD kNoMoreFiles = 18;     // ERROR_NO_MORE_FILES
+constexpr DWORD kNoMoreFiles = 18;      // ERROR_NO_MORE_FILES
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kMinutesPerHour = 60;
 constexpr int64_t kHoursPerDay = 24;
@@ -52,8 +52,7 @@ DWORD FileUtil::PurgeFolder(const std::u16string& folder, int32_t days, int32_t 
   return PurgeTree(folder, folder, limit, NowUnixSeconds(helper));
 }
 
-DWORD FileUtil::PurgeTree(const std::u16string& folder, const std::u16string& root, int64_t limitSeconds,
-                          int64_t now) {
+DWORD FileUtil::PurgeTree(const std::u16string& folder, const std::u16string& root, int64_t limitSeconds, int64_t now) {
   DWORD result = kPurgeFailed;
   WIN32_FIND_DATAW found{};
   const FindHandle search(FindFirstFileW((folder + u"\\*").c_str(), &found));

@@ -119,8 +119,7 @@ std::u16string FileUtil::GetFileMd5Hex(IOvnCryptApiWrapper* crypt, const std::u1
   return hex;
 }
 
-std::u16string FileUtil::ReadTransformedTextFile(IOvnCryptApiWrapper* crypt, const std::u16string& path,
-                                                 DWORD& error) {
+std::u16string FileUtil::ReadTransformedTextFile(IOvnCryptApiWrapper* crypt, const std::u16string& path, DWORD& error) {
   error = 0;
   const win32::UniqueHandle file =
       crypt && files_->PathFileExistsW(path.c_str()) ? OpenForReading(path) : win32::UniqueHandle();

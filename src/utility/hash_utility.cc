@@ -58,8 +58,7 @@ std::string calculateSha256HashString(const std::string& text) {
   std::vector<UCHAR> hashObject(objectLength);
   std::vector<UCHAR> digest(digestLength);
   BCRYPT_HASH_HANDLE rawHash = nullptr;
-  if (!BCRYPT_SUCCESS(
-          BCryptCreateHash(rawProvider, &rawHash, hashObject.data(), objectLength, nullptr, 0, 0))) {
+  if (!BCRYPT_SUCCESS(BCryptCreateHash(rawProvider, &rawHash, hashObject.data(), objectLength, nullptr, 0, 0))) {
     UtilDebugLogW(kFunction, __LINE__, u"BCryptCreateHash failed\n");
     return {};
   }

@@ -17,7 +17,7 @@ extern const std::string kClientInfoVersionKey;
 
 // The companion programs of the client, relative to its install folder, in the order they are checked.
 inline constexpr std::array<const char16_t*, 6> kCompanionPrograms = {
-    u"Fennory\\OrvaneFennory.exe",     u"YRA Client\\Preferences.exe",   u"SelfService\\SelfServicePrompt.exe",
+    u"Fennory\\OrvaneFennory.exe",        u"YRA Client\\Preferences.exe",  u"SelfService\\SelfServicePrompt.exe",
     u"SelfService\\SelfServiceClean.exe", u"YRA Client\\ConfigWizard.exe", u"YRA Client\\Diagnostics\\DiagTool.exe",
 };
 

@@ -59,8 +59,17 @@ bool OHAHelper::IsGuidW(const char16_t* text) {
 }
 
 std::vector<std::u16string> OHAHelper::GetDeviceManagementMetadataNames() {
-  return {u"ClientCapabilities",       u"CountryCode",       u"OSVersion",      u"PlatformType",
-          u"ClientVersion",            u"ClientDeviceGUID",  u"DeviceModel",    u"ProcessorArchitecture",
-          u"TimeZone",                 u"LanguageCode",      u"DeviceManagementStatus",
-          u"DeviceManagementMetadata", u"LastTelemetryUpdate"};
+  return {u"ClientCapabilities",
+          u"CountryCode",
+          u"OSVersion",
+          u"PlatformType",
+          u"ClientVersion",
+          u"ClientDeviceGUID",
+          u"DeviceModel",
+          u"ProcessorArchitecture",
+          u"TimeZone",
+          u"LanguageCode",
+          u"DeviceManagementStatus",
+          u"DeviceManagementMetadata",
+          u"LastTelemetryUpdate"};
 }

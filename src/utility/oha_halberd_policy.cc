@@ -47,8 +47,7 @@ bool OHAHelper::IsUserAdministrator() {
   if (IsAdministratorsMember()) return true;
   HANDLE raw = nullptr;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &raw)) {
-    if (GetLastError() != ERROR_NO_TOKEN ||
-        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw))
+    if (GetLastError() != ERROR_NO_TOKEN || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &raw))
       return false;
   }
   const win32::UniqueHandle token(raw);

@@ -1,7 +1,7 @@
+#include <tinyxml2.h>
 #include <algorithm>
 #include <ctime>
 #include <exception>
-#include <tinyxml2.h>
 
 #include "utility/caller_buffer.h"
 #include "utility/caller_name.h"
@@ -113,6 +113,5 @@ void OHAHelper::RecordSessionLaunchAttempt() {
   const DWORD now = static_cast<DWORD>(static_cast<uint64_t>(std::time(nullptr)) & 0xFFFFFFFF);
   const std::u16string key = std::u16string(kAutoUpdateKey) + u"\\version\\" + version;
   if (key.size() >= MAX_PATH) return;
-  regUtil->CreateKeyAndSetValue(HKEY_CURRENT_USER, key, u"LastSessionLaunchAttemptedTime", &now, REG_DWORD,
-                                sizeof now);
+  regUtil->CreateKeyAndSetValue(HKEY_CURRENT_USER, key, u"LastSessionLaunchAttemptedTime", &now, REG_DWORD, sizeof now);
 }

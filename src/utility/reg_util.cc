@@ -52,8 +52,8 @@ RegUtil::RegUtil(std::shared_ptr<IOvnRegistryUtilApiWrapper> wrapper) : wrapper_
 
 RegUtil::RegUtil(const RegUtil& other) : IRegUtil(), wrapper_(other.wrapper_) {}
 
-DWORD RegUtil::ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
-                          std::u16string& out, const std::u16string& defaultValue, REGSAM access, DWORD) {
+DWORD RegUtil::ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName, std::u16string& out,
+                          const std::u16string& defaultValue, REGSAM access, DWORD) {
   out = defaultValue;
   const RegistryValue value = QueryRegistryValue(*wrapper_, root, subKey, valueName, access, kStringValueBytes);
   if (value.ok() && !value.data.empty()) out = value.Text();
@@ -78,7 +78,8 @@ DWORD RegUtil::ReadDword(HKEY root, const std::u16string& subKey, const std::u16
                          DWORD defaultValue, REGSAM access) {
   out = defaultValue;
   const RegistryValue value = QueryRegistryValue(*wrapper_, root, subKey, valueName, access, sizeof(DWORD));
-  if (value.ok() && value.data.size() == sizeof(DWORD)) std::copy_n(value.data.data(), sizeof out, reinterpret_cast<BYTE*>(&out));
+  if (value.ok() && value.data.size() == sizeof(DWORD))
+    std::copy_n(value.data.data(), sizeof out, reinterpret_cast<BYTE*>(&out));
   return static_cast<DWORD>(value.status);
 }
 
@@ -111,8 +112,7 @@ DWORD RegUtil::CreateKeyAndSetValue(HKEY root, const std::u16string& subKey, con
   if (wrapper_->RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                 &key, &disposition) != kSuccess)
     return kRegUtilFailure;
-  const LSTATUS set =
-      wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  const LSTATUS set = wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   wrapper_->RegCloseKey(key);
   return set == kSuccess ? disposition : kRegUtilFailure;
 }
@@ -126,8 +126,7 @@ DWORD RegUtil::CreateKeyAndSetValueEx(HKEY root, const std::u16string& subKey, c
   const LSTATUS opened = wrapper_->RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                    KEY_ALL_ACCESS | extraAccess, nullptr, &key, &created);
   if (opened != kSuccess) return static_cast<DWORD>(opened);
-  const LSTATUS set =
-      wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  const LSTATUS set = wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   if (set == kSuccess) disposition = created;
   wrapper_->RegCloseKey(key);
   return static_cast<DWORD>(set);
@@ -173,8 +172,8 @@ HANDLE RegUtil::GetCachedExplorerToken() {
   return cachedToken_.get();
 }
 
-DWORD RegUtil::ReadUserBool(const std::u16string& subKey, const std::u16string& valueName, bool& out,
-                            bool defaultValue, HANDLE token) {
+DWORD RegUtil::ReadUserBool(const std::u16string& subKey, const std::u16string& valueName, bool& out, bool defaultValue,
+                            HANDLE token) {
   out = defaultValue;
   const UserHive hive(token ? token : GetCachedExplorerToken(), KEY_READ);
   if (!hive) return kUserHiveUnavailable;
@@ -191,8 +190,8 @@ DWORD RegUtil::ReadUserValue(const std::u16string& subKey, DWORD* type, const st
       RegQueryValueExW(key.get(), valueName.c_str(), nullptr, type, static_cast<LPBYTE>(data), size));
 }
 
-DWORD RegUtil::SetUserValue(const std::u16string& subKey, const std::u16string& valueName, DWORD type,
-                            const void* data, DWORD size, HANDLE token) {
+DWORD RegUtil::SetUserValue(const std::u16string& subKey, const std::u16string& valueName, DWORD type, const void* data,
+                            DWORD size, HANDLE token) {
   const UserHive hive(token ? token : GetCachedExplorerToken(), KEY_SET_VALUE);
   if (!hive) return kUserHiveUnavailable;
   const auto key = win32::RegistryKey::Open(hive.get(), subKey, kReadWrite);

@@ -18,8 +18,7 @@ class IRegUtil {
   virtual DWORD ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
                            std::u16string& out, const std::u16string& defaultValue, REGSAM access, DWORD type) = 0;
   virtual DWORD ReadStringMachineThenUser(const std::u16string& subKey, const std::u16string& valueName,
-                                          std::u16string& out, const std::u16string& defaultValue,
-                                          REGSAM access) = 0;
+                                          std::u16string& out, const std::u16string& defaultValue, REGSAM access) = 0;
   virtual DWORD ReadBoolMachineThenUser(const std::u16string& subKey, const std::u16string& valueName, bool& out,
                                         bool defaultValue) = 0;
   virtual DWORD ReadDword(HKEY root, const std::u16string& subKey, const std::u16string& valueName, DWORD& out,
@@ -46,8 +45,8 @@ class IRegUtil {
   virtual bool DeleteUserKey(const std::u16string& subKey, const std::u16string& childName, HANDLE token) = 0;
   virtual bool DeleteUserValue(const std::u16string& subKey, const std::u16string& valueName, HANDLE token) = 0;
   virtual std::list<std::u16string> EnumerateValueNames(std::list<std::u16string>& out, HKEY root,
-                                                        const std::u16string& subKey, bool userHive,
-                                                        REGSAM access, HANDLE token) = 0;
+                                                        const std::u16string& subKey, bool userHive, REGSAM access,
+                                                        HANDLE token) = 0;
   virtual bool KeyExists(HKEY root, const std::u16string& subKey, REGSAM access) = 0;
 
  protected:
@@ -69,16 +68,16 @@ class RegUtil : public IRegUtil {
 
   DWORD ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName, std::u16string& out,
                    const std::u16string& defaultValue, REGSAM access, DWORD type) override;
-  DWORD ReadStringMachineThenUser(const std::u16string& subKey, const std::u16string& valueName,
-                                  std::u16string& out, const std::u16string& defaultValue, REGSAM access) override;
+  DWORD ReadStringMachineThenUser(const std::u16string& subKey, const std::u16string& valueName, std::u16string& out,
+                                  const std::u16string& defaultValue, REGSAM access) override;
   DWORD ReadBoolMachineThenUser(const std::u16string& subKey, const std::u16string& valueName, bool& out,
                                 bool defaultValue) override;
   DWORD ReadDword(HKEY root, const std::u16string& subKey, const std::u16string& valueName, DWORD& out,
                   DWORD defaultValue, REGSAM access) override;
   DWORD ReadDwordAsBool(HKEY root, const std::u16string& subKey, const std::u16string& valueName, bool& out,
                         bool defaultValue, REGSAM access) override;
-  DWORD CreateKeyAndSetValue(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
-                             const void* data, DWORD type, DWORD size) override;
+  DWORD CreateKeyAndSetValue(HKEY root, const std::u16string& subKey, const std::u16string& valueName, const void* data,
+                             DWORD type, DWORD size) override;
   DWORD CreateKeyAndSetValueEx(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
                                const void* data, DWORD type, DWORD size, DWORD& disposition, DWORD ignored,
                                REGSAM extraAccess) override;
@@ -96,9 +95,8 @@ class RegUtil : public IRegUtil {
   DWORD CreateUserKey(const std::u16string& subKey, DWORD& created, HANDLE token) override;
   bool DeleteUserKey(const std::u16string& subKey, const std::u16string& childName, HANDLE token) override;
   bool DeleteUserValue(const std::u16string& subKey, const std::u16string& valueName, HANDLE token) override;
-  std::list<std::u16string> EnumerateValueNames(std::list<std::u16string>& out, HKEY root,
-                                                const std::u16string& subKey, bool userHive, REGSAM access,
-                                                HANDLE token) override;
+  std::list<std::u16string> EnumerateValueNames(std::list<std::u16string>& out, HKEY root, const std::u16string& subKey,
+                                                bool userHive, REGSAM access, HANDLE token) override;
   bool KeyExists(HKEY root, const std::u16string& subKey, REGSAM access) override;
 
   // The interactive user's shell token, fetched on first use and kept (and closed) by this object.

@@ -5,8 +5,8 @@
 #include "utility/registry_value.h"
 #include "utility/text_conversion.h"
 
-bool Registry::ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
-                          std::u16string& out, const std::u16string& defaultValue) {
+bool Registry::ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName, std::u16string& out,
+                          const std::u16string& defaultValue) {
   if (&out != &defaultValue) out = defaultValue;
   OvnRegistryUtilApiWrapper api;
   const OrvaneUtility::RegistryValue value =
@@ -43,6 +43,6 @@ bool Registry::WriteString(HKEY root, const std::u16string& subKey, const std::u
   const auto key = win32::RegistryKey::Create(root, subKey, KEY_ALL_ACCESS);
   if (!key) return false;
   const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
-  return RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        bytes) == ERROR_SUCCESS;
+  return RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
+         ERROR_SUCCESS;
 }

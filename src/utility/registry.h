@@ -8,8 +8,8 @@
 
 class IRegistry {
  public:
-  virtual bool ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName,
-                          std::u16string& out, const std::u16string& defaultValue) = 0;
+  virtual bool ReadString(HKEY root, const std::u16string& subKey, const std::u16string& valueName, std::u16string& out,
+                          const std::u16string& defaultValue) = 0;
   virtual bool ReadDword(HKEY root, const std::u16string& subKey, const std::u16string& valueName, DWORD& out,
                          DWORD defaultValue) = 0;
   virtual bool ReadBool(HKEY root, const std::u16string& subKey, const std::u16string& valueName, bool& out,

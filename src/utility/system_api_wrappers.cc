@@ -15,8 +15,8 @@ LSTATUS OvnRegistryUtilApiWrapper::RegQueryValueExW(HKEY key, LPCWSTR valueName,
                                                     LPBYTE data, LPDWORD dataBytes) {
   return ::RegQueryValueExW(key, valueName, reserved, type, data, dataBytes);
 }
-LSTATUS OvnRegistryUtilApiWrapper::RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags,
-                                                LPDWORD type, PVOID data, LPDWORD dataBytes) {
+LSTATUS OvnRegistryUtilApiWrapper::RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,
+                                                PVOID data, LPDWORD dataBytes) {
   return ::RegGetValueW(key, subKey, valueName, flags, type, data, dataBytes);
 }
 LSTATUS OvnRegistryUtilApiWrapper::RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
@@ -32,9 +32,8 @@ LSTATUS OvnRegistryUtilApiWrapper::RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWO
                                                    LPDWORD disposition) {
   return ::RegCreateKeyExW(key, subKey, reserved, keyClass, options, desired, security, result, disposition);
 }
-LSTATUS OvnRegistryUtilApiWrapper::RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength,
-                                                    LPDWORD subKeys, LPDWORD maxSubKeyLength,
-                                                    LPDWORD maxClassLength, LPDWORD values,
+LSTATUS OvnRegistryUtilApiWrapper::RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD subKeys,
+                                                    LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                                                     LPDWORD maxValueNameLength, LPDWORD maxValueBytes,
                                                     LPDWORD securityDescriptorBytes) {
   return ::RegQueryInfoKeyW(key, keyClass, classLength, nullptr, subKeys, maxSubKeyLength, maxClassLength, values,
@@ -59,8 +58,8 @@ LSTATUS OvnRegistryUtilApiWrapper::RegDeleteValueW(HKEY key, LPCWSTR valueName) 
 
 BOOL OvnSecurityTokenApiWrapper::AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE,
                                                           const DWORD* subAuthorities, PSID* sid) {
-  return ::AllocateAndInitializeSid(authority, kSidSubAuthoritiesPassed, subAuthorities[0], subAuthorities[1], 0, 0,
-                                    0, 0, 0, 0, sid);
+  return ::AllocateAndInitializeSid(authority, kSidSubAuthoritiesPassed, subAuthorities[0], subAuthorities[1], 0, 0, 0,
+                                    0, 0, 0, sid);
 }
 BOOL OvnSecurityTokenApiWrapper::CheckTokenMembership(HANDLE token, PSID sid, BOOL* isMember) {
   return ::CheckTokenMembership(token, sid, isMember);
@@ -118,8 +117,7 @@ BOOL OvnFileApiWrapper::PathFileExistsW(LPCWSTR path) {
 HANDLE OvnFileApiWrapper::CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode,
                                       LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                                       DWORD flagsAndAttributes, HANDLE templateFile) {
-  return ::CreateFileW(path, desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes,
-                       templateFile);
+  return ::CreateFileW(path, desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes, templateFile);
 }
 BOOL OvnFileApiWrapper::ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
                                  LPOVERLAPPED overlapped) {

@@ -118,8 +118,7 @@ class IOvnFileApiWrapper {
   virtual BOOL PathFileExistsW(LPCWSTR path) = 0;
   virtual HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                              DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) = 0;
-  virtual BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
-                        LPOVERLAPPED overlapped) = 0;
+  virtual BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) = 0;
   virtual BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                          LPOVERLAPPED overlapped) = 0;
   virtual BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) = 0;

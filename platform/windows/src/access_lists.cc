@@ -87,8 +87,8 @@ std::vector<AccessEntry> ReadAccessEntries(PACL acl) {
 
 extern "C" {
 
-DWORD GetNamedSecurityInfoW(LPCWSTR name, SE_OBJECT_TYPE type, DWORD securityInfo, PSID* owner, PSID* group,
-                            PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+DWORD GetNamedSecurityInfoW(LPCWSTR name, SE_OBJECT_TYPE type, DWORD securityInfo, PSID* owner, PSID* group, PACL* dacl,
+                            PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
   if (!name || type != SE_FILE_OBJECT || !descriptor || !(securityInfo & DACL_SECURITY_INFORMATION) || !dacl)
     return ERROR_INVALID_PARAMETER;
   const std::string host = win32::HostPath(name);
@@ -139,7 +139,9 @@ DWORD SetEntriesInAclW(ULONG count, PEXPLICIT_ACCESS_W explicitEntries, PACL old
         break;
       case DENY_ACCESS:
       case REVOKE_ACCESS:
-        std::erase_if(entries, [&](const AclEntry& entry) { return win32::detail::SidText(const_cast<BYTE*>(entry.sid)) == sid; });
+        std::erase_if(entries, [&](const AclEntry& entry) {
+          return win32::detail::SidText(const_cast<BYTE*>(entry.sid)) == sid;
+        });
         break;
       default:
         return ERROR_INVALID_PARAMETER;

@@ -38,7 +38,7 @@ int FolderOfId(REFGUID id) {
 
 // Creates the folder and the folders above it.
 void CreateFolders(const std::u16string& path) {
-  for (size_t separator = path.find(u'\\', 3); ; separator = path.find(u'\\', separator + 1)) {
+  for (size_t separator = path.find(u'\\', 3);; separator = path.find(u'\\', separator + 1)) {
     CreateDirectoryW(path.substr(0, separator).c_str(), nullptr);
     if (separator == std::u16string::npos) break;
   }
@@ -46,7 +46,8 @@ void CreateFolders(const std::u16string& path) {
 
 HRESULT Resolve(int folder, bool create, std::u16string& path) {
   DWORD error = 0;
-  if (win32::detail::CallFails("SHGetFolderPathW", error)) return HRESULT_FROM_WIN32(error ? error : ERROR_PATH_NOT_FOUND);
+  if (win32::detail::CallFails("SHGetFolderPathW", error))
+    return HRESULT_FROM_WIN32(error ? error : ERROR_PATH_NOT_FOUND);
   path = FolderPath(folder);
   if (path.empty()) return E_INVALIDARG;
   if (create) CreateFolders(path);

@@ -14,9 +14,18 @@ struct Language {
   const char16_t* name;
 };
 constexpr std::array<Language, 12> kLanguages = {{
-    {0x0409, u"en-US"}, {0x0809, u"en-GB"}, {0x0407, u"de-DE"}, {0x0807, u"de-CH"}, {0x040C, u"fr-FR"},
-    {0x0410, u"it-IT"}, {0x0C0A, u"es-ES"}, {0x0411, u"ja-JP"}, {0x0804, u"zh-CN"}, {0x0413, u"nl-NL"},
-    {0x0416, u"pt-BR"}, {0x0419, u"ru-RU"},
+    {0x0409, u"en-US"},
+    {0x0809, u"en-GB"},
+    {0x0407, u"de-DE"},
+    {0x0807, u"de-CH"},
+    {0x040C, u"fr-FR"},
+    {0x0410, u"it-IT"},
+    {0x0C0A, u"es-ES"},
+    {0x0411, u"ja-JP"},
+    {0x0804, u"zh-CN"},
+    {0x0413, u"nl-NL"},
+    {0x0416, u"pt-BR"},
+    {0x0419, u"ru-RU"},
 }};
 // A language the table does not know is given this identifier and answers with the user's own name.
 constexpr LANGID kCustomLanguage = 0x0C00;  // LOCALE_CUSTOM_DEFAULT

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kNoSuchFile = 2;         // ERROR_FILE_NOT_FOUND
+constexpr int kNoSuchFile = 2;           // ERROR_FILE_NOT_FOUND
 constexpr int kInvalidOperation = 0x78;  // DE_ACCESSDENIEDSRC-like: the operation cannot be done
 constexpr const char16_t* kRecycleBin = u"C:\\$Recycle.Bin";
 
@@ -23,8 +23,8 @@ bool Recycle(const std::filesystem::path& item) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const std::filesystem::path target =
-      std::filesystem::path(bin) / (item.filename().string() + "." + std::to_string(stamp) + "." +
-                                    std::to_string(counter.fetch_add(1)));
+      std::filesystem::path(bin) /
+      (item.filename().string() + "." + std::to_string(stamp) + "." + std::to_string(counter.fetch_add(1)));
   std::filesystem::rename(item, target, error);
   return !error;
 }
@@ -49,7 +49,8 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation) {
   if (!operation || !operation->pFrom) return kInvalidOperation;
   operation->fAnyOperationsAborted = FALSE;
   DWORD injected = 0;
-  if (win32::detail::CallFails("SHFileOperationW", injected)) return static_cast<int>(injected ? injected : kInvalidOperation);
+  if (win32::detail::CallFails("SHFileOperationW", injected))
+    return static_cast<int>(injected ? injected : kInvalidOperation);
   if (operation->wFunc != FO_DELETE) return kInvalidOperation;
   const bool toRecycleBin = (operation->fFlags & FOF_ALLOWUNDO) != 0;
   int result = 0;

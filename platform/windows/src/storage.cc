@@ -62,8 +62,8 @@ HANDLE OpenStorageDevice(LPCWSTR path) {
 
 extern "C" {
 
-BOOL DeviceIoControl(HANDLE handle, DWORD controlCode, LPVOID input, DWORD inputSize, LPVOID output,
-                     DWORD outputSize, LPDWORD returned, OVERLAPPED*) {
+BOOL DeviceIoControl(HANDLE handle, DWORD controlCode, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     LPDWORD returned, OVERLAPPED*) {
   const auto device = win32::detail::Lookup<StorageDevice>(handle);
   if (!device) {
     SetLastError(ERROR_INVALID_HANDLE);

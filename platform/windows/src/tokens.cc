@@ -168,7 +168,8 @@ BOOL GetTokenInformation(HANDLE handle, TOKEN_INFORMATION_CLASS informationClass
         SetLastError(kNoSuchLogonSession);
         return FALSE;
       }
-      if (!information || length < sizeof(TOKEN_LINKED_TOKEN)) return Answer(TOKEN_LINKED_TOKEN{}, nullptr, 0, returnLength);
+      if (!information || length < sizeof(TOKEN_LINKED_TOKEN))
+        return Answer(TOKEN_LINKED_TOKEN{}, nullptr, 0, returnLength);
       auto linked = std::make_shared<Token>(*token->linked);
       linked->linked = std::make_shared<Token>(*token);
       linked->type = TokenPrimary;

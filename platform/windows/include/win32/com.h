@@ -30,8 +30,7 @@ struct IUnknown {
 extern "C" {
 VDQX_PLATFORM_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 VDQX_PLATFORM_API void CoUninitialize();
-VDQX_PLATFORM_API HRESULT CoCreateInstance(REFIID classId, IUnknown* outer, DWORD context, REFIID iid,
-                                           void** object);
+VDQX_PLATFORM_API HRESULT CoCreateInstance(REFIID classId, IUnknown* outer, DWORD context, REFIID iid, void** object);
 }
 
 namespace win32 {

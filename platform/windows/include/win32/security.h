@@ -82,7 +82,12 @@ inline constexpr DWORD OBJECT_INHERIT_ACE = 0x1;
 inline constexpr DWORD CONTAINER_INHERIT_ACE = 0x2;
 inline constexpr DWORD SUB_CONTAINERS_AND_OBJECTS_INHERIT = 0x3;
 enum TRUSTEE_FORM { TRUSTEE_IS_SID = 0, TRUSTEE_IS_NAME = 1 };
-enum TRUSTEE_TYPE { TRUSTEE_IS_UNKNOWN = 0, TRUSTEE_IS_USER = 1, TRUSTEE_IS_GROUP = 2, TRUSTEE_IS_WELL_KNOWN_GROUP = 5 };
+enum TRUSTEE_TYPE {
+  TRUSTEE_IS_UNKNOWN = 0,
+  TRUSTEE_IS_USER = 1,
+  TRUSTEE_IS_GROUP = 2,
+  TRUSTEE_IS_WELL_KNOWN_GROUP = 5
+};
 enum MULTIPLE_TRUSTEE_OPERATION { NO_MULTIPLE_TRUSTEE = 0 };
 
 struct TRUSTEE_W {
@@ -101,9 +106,9 @@ struct EXPLICIT_ACCESS_W {
 using PEXPLICIT_ACCESS_W = EXPLICIT_ACCESS_W*;
 
 extern "C" {
-VDQX_PLATFORM_API BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE subAuthorityCount,
-                                                DWORD sub0, DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4,
-                                                DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid);
+VDQX_PLATFORM_API BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE subAuthorityCount, DWORD sub0,
+                                                DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6,
+                                                DWORD sub7, PSID* sid);
 VDQX_PLATFORM_API PVOID FreeSid(PSID sid);
 VDQX_PLATFORM_API BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE type, PSID domain, PSID sid, DWORD* size);
 VDQX_PLATFORM_API BOOL ConvertStringSidToSidW(LPCWSTR text, PSID* sid);  // freed with LocalFree
@@ -124,8 +129,7 @@ VDQX_PLATFORM_API BOOL ImpersonateLoggedOnUser(HANDLE token);
 VDQX_PLATFORM_API BOOL RevertToSelf();
 
 VDQX_PLATFORM_API DWORD GetNamedSecurityInfoW(LPCWSTR name, SE_OBJECT_TYPE type, DWORD securityInfo, PSID* owner,
-                                              PSID* group, PACL* dacl, PACL* sacl,
-                                              PSECURITY_DESCRIPTOR* descriptor);
+                                              PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor);
 VDQX_PLATFORM_API DWORD SetEntriesInAclW(ULONG count, PEXPLICIT_ACCESS_W entries, PACL oldAcl, PACL* newAcl);
 VDQX_PLATFORM_API DWORD SetNamedSecurityInfoW(LPWSTR name, SE_OBJECT_TYPE type, DWORD securityInfo, PSID owner,
                                               PSID group, PACL dacl, PACL sacl);
@@ -136,8 +140,8 @@ namespace win32 {
 // The user that the calling thread acts as: its impersonated token's, else the process's.
 struct EffectiveUser {
   std::u16string name;
-  std::u16string sid;   // "S-1-5-..."
-  bool isProcessUser;   // false while the thread impersonates another user
+  std::u16string sid;  // "S-1-5-..."
+  bool isProcessUser;  // false while the thread impersonates another user
 };
 VDQX_PLATFORM_API EffectiveUser CurrentThreadUser();
 

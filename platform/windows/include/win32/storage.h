@@ -39,8 +39,8 @@ struct STORAGE_DEVICE_DESCRIPTOR {
 static_assert(offsetof(STORAGE_DEVICE_DESCRIPTOR, SerialNumberOffset) == 24);
 
 extern "C" {
-VDQX_PLATFORM_API BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID input, DWORD inputSize,
-                                       LPVOID output, DWORD outputSize, LPDWORD returned, struct OVERLAPPED* overlapped);
+VDQX_PLATFORM_API BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID input, DWORD inputSize, LPVOID output,
+                                       DWORD outputSize, LPDWORD returned, struct OVERLAPPED* overlapped);
 }
 
 namespace win32 {
