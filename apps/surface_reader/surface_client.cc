@@ -130,8 +130,7 @@ std::optional<std::string> SurfaceClient::Connect(const ConnectRequest& request,
   }
   if (!server_->send(message)) return std::nullopt;
   Event answer;
-  if (!WaitFor(kConnectResponseCommand, timeoutMs, answer) || !answer.text || answer.text->empty())
-    return std::nullopt;
+  if (!WaitFor(kConnectResponseCommand, timeoutMs, answer) || !answer.text || answer.text->empty()) return std::nullopt;
   return answer.text;
 }
 

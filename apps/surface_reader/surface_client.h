@@ -59,8 +59,7 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
   // The validator's answer; nothing when refused or unanswered.
   std::optional<std::string> Connect(const ConnectRequest& request, int timeoutMs);
   // Subscribes (or unsubscribes) and, on success, attaches the instance the server sends.
-  bool Subscribe(uint32_t surfaceId, const base::Rect& region, uint32_t objectVersion, bool subscribe,
-                 int timeoutMs);
+  bool Subscribe(uint32_t surfaceId, const base::Rect& region, uint32_t objectVersion, bool subscribe, int timeoutMs);
   // Waits for the next frame of the attached surface and copies it out. False when none came in time, the
   // server went or the surface was destroyed.
   bool ReadFrame(Frame& frame, int timeoutMs);

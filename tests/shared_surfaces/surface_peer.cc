@@ -25,8 +25,7 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 class PictureOwner : public gbuffer::IBitmap {
  public:
   PictureOwner(uint32_t width, uint32_t height) : width_(width), height_(height) {}
-  bool CopyBitmap(uint32_t, const base::Rect& region, bool, uint8_t* destination, uint32_t stride,
-                  uint8_t) override {
+  bool CopyBitmap(uint32_t, const base::Rect& region, bool, uint8_t* destination, uint32_t stride, uint8_t) override {
     surface_test::DrawPicture(region, destination, stride);
     return true;
   }
