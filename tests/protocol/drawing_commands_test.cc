@@ -118,6 +118,23 @@ TEST_F(DrawingCommandsTest, ClipsAndScreenCopies) {
   EXPECT_EQ(copy.op.commandByte, 0xA2u);
 }
 
+TEST_F(DrawingCommandsTest, BlitsWithoutASourceOrFromAnotherSurface) {
+  ASSERT_TRUE(display.CmdCreateSurface(1, 16, 16, nullptr));
+  StreamBuilder b;
+  b.Command(0xA3).U8(0xF0).RelRect(2, 3, 4, 5);                                // pattern copy: only a destination
+  b.Command(0xA3).U8(0xCC).U8(0x06).U16(1).Pair(1, 1).Pair(2, 2).Delta(8, 8);  // surface 1, (1,1)-(3,3), to (10,11)
+  ASSERT_TRUE(Dispatch(b.Take()));
+  const auto& blits = Surface().blits;
+  ASSERT_EQ(blits.size(), 2u);
+  EXPECT_EQ(blits[0].destRect, (base::Rect{2, 3, 6, 8}));
+  EXPECT_EQ(blits[0].rop, 0xF0);
+  EXPECT_EQ(blits[0].op.commandByte, 0xA3u);
+  EXPECT_EQ(blits[0].op.flags, 5u);
+  EXPECT_EQ(blits[1].sourceSurface, display.GetSurface(1));
+  EXPECT_EQ(blits[1].sourceRect, (base::Rect{1, 1, 3, 3}));
+  EXPECT_EQ(blits[1].destination, (base::Point{10, 11}));
+}
+
 TEST_F(DrawingCommandsTest, WithoutADisplayFillsFailButNewColourFillsDoNot) {
   session->display = nullptr;
   session->ignoreExecutionErrors = 0;

@@ -38,6 +38,15 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
   };
   std::vector<Copy> copies;
   int drawingStarts = 0;
+  struct Blit {
+    base::Rect sourceRect, destRect;
+    base::Point destination;
+    uint8_t sourceFlags;
+    GfxSurface* sourceSurface;
+    uint8_t rop;
+    ovn::gfx::DrawOperation op;
+  };
+  std::vector<Blit> blits;
 
   void Release() override {}
   bool Initialize(uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
@@ -83,8 +92,10 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
     copies.push_back({destination, source, width, height, rop, *op});
     return true;
   }
-  bool BitBlt(const base::Rect*, base::Rect*, base::Point, uint8_t, GfxSurface*, ovn::gfx::BitmapDescription,
-              const uint8_t*, uint32_t, uint8_t, ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation*) override {
+  bool BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination, uint8_t sourceFlags,
+              GfxSurface* sourceSurface, ovn::gfx::BitmapDescription, const uint8_t*, uint32_t, uint8_t rop,
+              ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation* op) override {
+    blits.push_back({*sourceRect, *destRect, destination, sourceFlags, sourceSurface, rop, *op});
     return true;
   }
   bool BitBltImage(const base::Point&, const base::Point&, uint32_t, uint32_t, ovn::gfx::IDecodeBuffer*,
