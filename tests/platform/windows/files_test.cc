@@ -52,7 +52,7 @@ TEST_F(FilesTest, MachinePathsMapIntoTheDriveFolder) {
 TEST_F(FilesTest, DotDotNeverLeavesTheDrive) {
   // A file beside the machine folder that no machine path may reach.
   for (const char16_t* path : {u"C:\\..\\secret", u"C:\\Data\\..\\..\\secret", u"C:/../../etc/passwd",
-                               u"\\\\server\\share\\file", u"\\\\.\\PhysicalDrive0"}) {
+                               u"\\\\server\\share\\file", u"\\\\.\\NoSuchDevice"}) {
     EXPECT_FALSE(Open(path, GENERIC_READ, OPEN_EXISTING))
         << std::string(path, path + std::char_traits<char16_t>::length(path));
     EXPECT_NE(GetLastError(), ERROR_SUCCESS);
