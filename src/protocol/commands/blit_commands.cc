@@ -2,9 +2,9 @@
 
 #include "protocol/commands/handler_support.h"
 #include "protocol/commands/session_resources.h"
-#include "protocol/images/color_table.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_notifications.h"
+#include "protocol/images/color_table.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 
@@ -65,12 +65,13 @@ uint32_t Qx2CmdSrcToSrcBlt(QxSessionContext& session, QxScreenCopyParams& p) {
   return status;
 }
 
-uint32_t ColorModeToBppIndex(uint32_t colorMode) { return colorMode <= kHighestIndexedMode ? colorMode : kNoBppIndex; }
+uint32_t ColorModeToBppIndex(uint32_t colorMode) {
+  return colorMode <= kHighestIndexedMode ? colorMode : kNoBppIndex;
+}
 
 bool validate_QX2_BITBLT(QxCommandStream& stream, QxBitBltParams& p) {
   if (!StreamReadU8(stream, p.rop)) return QxDataRejected(stream);
-  if (!ovn::gfx::RopUsesSource(p.rop))
-    return StreamReadRectangleShort(stream, p.destRect) || QxDataRejected(stream);
+  if (!ovn::gfx::RopUsesSource(p.rop)) return StreamReadRectangleShort(stream, p.destRect) || QxDataRejected(stream);
 
   if (!StreamReadU8(stream, p.sourceFlags)) return QxDataRejected(stream);
   if (p.sourceFlags & ovn::gfx::kSourceIsSurface) {
@@ -110,10 +111,9 @@ uint32_t Qx2CmdBitBlt(QxSessionContext& session, QxBitBltParams& p) {
     if (notification.a != 0) {
       NotifyBitmapDrawn(session, notification.a, notification.b, notification.c, kBlitNotificationType);
     } else {
-      NotifyBitmapDrawnFull(session, QxRect{static_cast<int32_t>(notification.left),
-                                            static_cast<int32_t>(notification.top),
-                                            static_cast<int32_t>(notification.right),
-                                            static_cast<int32_t>(notification.bottom)});
+      NotifyBitmapDrawnFull(
+          session, QxRect{static_cast<int32_t>(notification.left), static_cast<int32_t>(notification.top),
+                          static_cast<int32_t>(notification.right), static_cast<int32_t>(notification.bottom)});
     }
   }
   return kQxDone;

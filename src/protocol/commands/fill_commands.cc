@@ -2,8 +2,8 @@
 
 #include "protocol/commands/handler_support.h"
 #include "protocol/commands/session_resources.h"
-#include "protocol/images/color_table.h"
 #include "protocol/dispatcher.h"
+#include "protocol/images/color_table.h"
 #include "protocol/session_context.h"
 
 namespace {

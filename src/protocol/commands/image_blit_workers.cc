@@ -23,9 +23,13 @@ constexpr uint32_t kHighestCodec = 9;
 constexpr uint32_t kRawCodec = 0;
 constexpr uint8_t kAlphaPlane = 0x01;
 
-constexpr bool IsVideoCodec(uint32_t codec) { return codec == 6 || codec == 7 || codec == 9; }
+constexpr bool IsVideoCodec(uint32_t codec) {
+  return codec == 6 || codec == 7 || codec == 9;
+}
 
-uint32_t ImageBytesPerPixel(uint32_t pixelFormat) { return pixelFormat == ovn::gfx::kPixelFormat24Bit ? 3 : 4; }
+uint32_t ImageBytesPerPixel(uint32_t pixelFormat) {
+  return pixelFormat == ovn::gfx::kPixelFormat24Bit ? 3 : 4;
+}
 
 // Decodes a still image and blits each of its regions; the region list is empty afterwards.
 uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, uint32_t codec) {
@@ -77,8 +81,8 @@ void GfxBitbltTrickWorker(QxSessionContext& session, QxBitbltTrickParams& p, boo
     return;
   }
   const ovn::gfx::BitmapDescription& d = p.bitmap.description;
-  const QxRect source = partial ? p.sourceRect
-                                : QxRect{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
+  const QxRect source =
+      partial ? p.sourceRect : QxRect{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
   const PictureDescription picture{d.width, d.height, d.colorMode};
   SysDecodeBuffer buffer(picture, d.stride, const_cast<uint8_t*>(p.bitmap.bits));
   const BlitImageParams blit{ColorModeToBppIndex(d.colorMode), kTrickBlitFlags};

@@ -180,7 +180,9 @@ uint32_t Qx2CmdInit(QxSessionContext& session, QxInitParams& p) {
 }
 
 uint32_t Qx2Start(QxSessionContext& session) {
-  std::unique_ptr<ovn::gfx::GfxDisplay> display = CreateGfxDisplay(session);
+  // Through the replaceable factory, whose default is CreateGfxDisplay.
+  const CreateGfxDisplayFunction factory = GetCreateGfxDisplayFactory();
+  std::unique_ptr<ovn::gfx::GfxDisplay> display = factory ? factory(session) : nullptr;
   if (!display) {
     DVQ_TRACE(DVQ_ERROR, "Qx2Start: no display");
     return kQxFailed;

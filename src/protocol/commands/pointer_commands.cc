@@ -27,8 +27,7 @@ uint32_t Qx2CmdRestoreMousePointer(QxSessionContext& session) {
 
 bool validate_QX2_SET_MOUSE_POINTER(QxCommandStream& stream, QxMousePointerParams& p) {
   if (!StreamReadU8(stream, p.flags) || !StreamReadPoint(stream, p.hotspotX, p.hotspotY)) return QxDataRejected(stream);
-  if (p.flags & QxMousePointerParams::kMonochrome)
-    return Qx2ReceiveBitmap(stream, p.color) || QxDataRejected(stream);
+  if (p.flags & QxMousePointerParams::kMonochrome) return Qx2ReceiveBitmap(stream, p.color) || QxDataRejected(stream);
 
   if (!StreamReadU8(stream, p.colorFlags)) return QxDataRejected(stream);
   const QxColor* palette = DefaultPalette().data();
