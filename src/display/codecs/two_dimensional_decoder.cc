@@ -206,7 +206,8 @@ class Tables {
 
 // The second pass. Its state lives in locals so that the pixel stores, which may alias anything, do not force it
 // through memory.
-bool DecodeTokens(std::span<const uint8_t> tokens, std::span<const uint8_t> lowBitBytes, PixelRows<uint32_t>& out) {
+bool DecodeTokens(std::span<const uint8_t> tokens, std::span<const uint8_t> lowBitBytes, PixelRows<uint32_t>& rows) {
+  PixelRows<uint32_t> out = rows;
   base::ByteReader in(tokens);
   LowBitStream lowBits(lowBitBytes);
   Tables tables;
@@ -303,6 +304,7 @@ bool DecodeTokens(std::span<const uint8_t> tokens, std::span<const uint8_t> lowB
     }
   }
   out.ZeroRest();
+  rows = out;
   return !malformed;
 }
 
