@@ -16,7 +16,9 @@
 #include "protocol/command_stream.h"
 #include "protocol/decode_staging.h"
 
+namespace engine {
 struct DriverRecord;
+}
 struct PlatformLayerInterface;
 class QxEngineServices;
 class QxBitmapCache;
@@ -66,7 +68,7 @@ struct QxSessionContext {
   QxSessionContext& operator=(const QxSessionContext&) = delete;
 
   std::atomic<uint32_t> runState{0};
-  DriverRecord* driver = nullptr;
+  engine::DriverRecord* driver = nullptr;
   uint64_t engineSession = 0;
   QxEngineServices* engine = nullptr;  // owned by the driver, outlives the context
   void* windowRecord = nullptr;

@@ -46,9 +46,18 @@ struct LocatedObject {
   explicit operator bool() const { return data != nullptr; }
 };
 
+}  // namespace ovn::gfx::cache
+
+// The cache record of a session (in the global namespace beside the session context that holds it).
 class QxBitmapCache {
  public:
-  explicit QxBitmapCache(CacheAllocator& allocator = HeapAllocator()) : allocator_(&allocator) {}
+  using CacheAllocator = ovn::gfx::cache::CacheAllocator;
+  using CacheGeometry = ovn::gfx::cache::CacheGeometry;
+  using CacheSpan = ovn::gfx::cache::CacheSpan;
+  using LocatedObject = ovn::gfx::cache::LocatedObject;
+  using QxHandleDisambiguation = ovn::gfx::cache::QxHandleDisambiguation;
+
+  explicit QxBitmapCache(CacheAllocator& allocator = ovn::gfx::cache::HeapAllocator()) : allocator_(&allocator) {}
   QxBitmapCache(const QxBitmapCache&) = delete;
   QxBitmapCache& operator=(const QxBitmapCache&) = delete;
 
@@ -119,7 +128,7 @@ class QxBitmapCache {
   std::span<const uint8_t> LocateForHash(uint16_t handle);
 
   CacheAllocator* allocator_;
-  CacheStorage storage_;
+  ovn::gfx::cache::CacheStorage storage_;
   uint16_t handleMask_ = 0;
   uint32_t writePosition_ = 0;
   uint32_t purgeCursor_ = 0;
@@ -128,5 +137,3 @@ class QxBitmapCache {
   std::vector<uint64_t> handleValid_;
   std::unique_ptr<QxHandleDisambiguation> disambiguation_;
 };
-
-}  // namespace ovn::gfx::cache

@@ -1,0 +1,116 @@
+#pragma once
+// The session engine: it loads a driver module with the system loader, knows it only through its exported Load, and
+// serves the driver's calls (helper libraries, WD and engine information, channel and direct writes, timers on a
+// thread of their own, an allocator, a profile and a monitor layout). The host and the tests drive a session through
+// it: open, window, module header, channel data, poll, close.
+//
+// One engine serves the process at a time, since the helper libraries' entries carry no context. Its state is
+// guarded by one mutex, which is never held while the driver is called.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/driver_link.h"
+#include "engine/helper_libraries.h"
+#include "engine/profile.h"
+#include "engine/records.h"
+
+namespace engine {
+
+// What the driver sends towards the server, by the kinds of the upstream file.
+namespace upstream_kind {
+inline constexpr uint8_t kChannelWrite = 0;  // the block as handed over, length prefix included
+inline constexpr uint8_t kDirectWrite = 1;
+inline constexpr uint8_t kModuleHeader = 2;
+}  // namespace upstream_kind
+using UpstreamSink = std::function<void(uint8_t kind, std::span<const uint8_t> bytes)>;
+
+// The engine's number for the graphics channel, and its name.
+inline constexpr uint16_t kGraphicsChannel = 5;
+inline constexpr char kGraphicsChannelName[] = "OVNQX  ";
+
+// A layout of one monitor at the origin, 96 DPI, 100 percent.
+MonitorLayout SingleMonitorLayout(uint32_t width, uint32_t height);
+
+struct EngineSettings {
+  MonitorLayout layout = SingleMonitorLayout(1920, 1080);
+  // Colour-depth codes of the display information; 8 is 32 bits per pixel.
+  uint32_t sessionColourCode = 8;
+  uint32_t engineColourCode = 8;
+  Profile profile;
+  // Null: the machine's steady clock. A test passes a ManualClock and keeps it alive longer than the engine.
+  Clock* clock = nullptr;
+  UpstreamSink upstream;
+  // The token that local capture helpers must present; empty admits none.
+  std::string captureToken;
+};
+
+// Ways a test makes the engine fail.
+struct EngineFaults {
+  // Allocations of at least this many bytes fail.
+  uint64_t failAllocationsFrom = UINT64_MAX;
+  // WD and OVNENG classes whose queries fail.
+  std::vector<uint32_t> failingWdQueries;
+  std::vector<uint32_t> failingWdSets;
+  // The direct write answers busy this many times before it sends.
+  uint32_t directWriteBusyAnswers = 0;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineSettings settings);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Opens the module and calls its Load. False, with a text, when the module or Load cannot be used.
+  bool LoadDriver(const std::string& path, std::string& error);
+  // Calls the unload procedure and closes the module.
+  void UnloadDriver();
+
+  // The driver procedures, with the engine's records.
+  uint32_t Open();
+  uint32_t Close();
+  uint32_t Poll();
+  // Reads the module header (asking first for its size) and hands it upstream. Empty on failure.
+  std::vector<uint8_t> ModuleHeader();
+  uint32_t QueryInformation(uint32_t informationClass, void* buffer, uint32_t length, uint32_t* bytesReturned);
+  uint32_t SetInformation(uint32_t informationClass, void* buffer, uint32_t length, void* pointer = nullptr);
+  // Gives the driver the session window (class 8). The record stays the engine's.
+  uint32_t SetSessionWindow(void* window, uint32_t width, uint32_t height);
+
+  // Hands one buffer of the graphics channel to the driver's hook, on the calling thread. False without a hook.
+  bool Deliver(uint32_t kind, std::span<const uint8_t> data);
+
+  // What the driver has done to the engine.
+  bool SessionEnded() const;
+  std::vector<uint32_t> ErrorCodes() const;
+  DisplayModeRecord DisplayMode() const;
+  uint64_t PointerImage() const;
+  uint64_t WindowObject() const;
+  bool UnreliablePathEnabled() const;
+  bool HookRegistered() const;
+  size_t BlocksOutstanding() const;
+  size_t TimersAlive() const;
+  uint16_t OpenSizeWord() const;
+
+  const DriverLinkRecord& Link() const;
+  DriverRecord* Driver();
+  Clock& GetClock();
+  Profile& GetProfile();
+  void SetLayout(const MonitorLayout& layout);
+  void SetFaults(EngineFaults faults);
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,220 @@
+// The WD and OVNENG information classes, as this engine answers them.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine_impl.h"
+
+namespace engine {
+
+extern const DirectWriteFunction kDirectWrite;
+
+namespace {
+
+constexpr uint32_t kQueryFailed = 1;
+
+template <typename Record>
+Record* As(void* buffer, uint32_t length) {
+  return buffer && length >= sizeof(Record) ? static_cast<Record*>(buffer) : nullptr;
+}
+
+bool Contains(const std::vector<uint32_t>& classes, uint32_t informationClass) {
+  return std::find(classes.begin(), classes.end(), informationClass) != classes.end();
+}
+
+}  // namespace
+
+uint32_t Engine::Impl::WdQuery(uint32_t informationClass, void* buffer, uint16_t length) {
+  {
+    const std::lock_guard lock(mutex);
+    if (Contains(faults.failingWdQueries, informationClass)) return kQueryFailed;
+  }
+  switch (informationClass) {
+    case wd_class::kChannelNumber: {
+      auto* record = As<ChannelQueryRecord>(buffer, length);
+      if (!record || !record->name) return kQueryFailed;
+      if (std::memcmp(record->name, kGraphicsChannelName, sizeof kGraphicsChannelName - 1) != 0) return kQueryFailed;
+      record->channel = kGraphicsChannel;
+      return status::kSuccess;
+    }
+    case wd_class::kChannelByName: {
+      auto* record = As<ChannelByNameRecord>(buffer, length);
+      if (!record) return kQueryFailed;
+      // This engine carries the graphics channel alone.
+      const bool graphics = std::memcmp(record->name, kGraphicsChannelName, sizeof kGraphicsChannelName - 1) == 0;
+      record->channel = graphics ? kGraphicsChannel : 0;
+      return status::kSuccess;
+    }
+    case wd_class::kDirectWrite: {
+      auto* record = As<DirectWriteQuery>(buffer, length);
+      if (!record) return kQueryFailed;
+      record->write = kDirectWrite;
+      record->secondWord = 0;
+      return status::kSuccess;
+    }
+    case wd_class::kDisplayMode: {
+      auto* record = As<DisplayModeRecord>(buffer, length);
+      if (!record) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      *record = displayMode;
+      return status::kSuccess;
+    }
+    case wd_class::kPositionInfo: {
+      auto* record = As<PositionInfo>(buffer, length);
+      if (!record) return kQueryFailed;
+      *record = PositionInfo{};
+      return status::kSuccess;
+    }
+    case wd_class::kTransport: {
+      if (!buffer || length < sizeof(uint64_t)) return kQueryFailed;
+      std::memset(buffer, 0, sizeof(uint64_t));
+      return status::kSuccess;
+    }
+    default:
+      return kQueryFailed;
+  }
+}
+
+uint32_t Engine::Impl::WdSet(uint32_t informationClass, void* buffer, uint16_t length) {
+  {
+    const std::lock_guard lock(mutex);
+    if (Contains(faults.failingWdSets, informationClass)) return kQueryFailed;
+  }
+  switch (informationClass) {
+    case wd_class::kDataArrivalHook: {
+      auto* record = As<DataArrivalHookRecord>(buffer, length);
+      if (!record || !record->hook) return kQueryFailed;
+      record->writeContext = this;
+      const std::lock_guard lock(mutex);
+      hook = *record;
+      hookRegistered = true;
+      return status::kSuccess;
+    }
+    case wd_class::kChannelWrite: {
+      auto* record = As<ChannelWriteRecord>(buffer, length);
+      if (!record || !record->block) return kQueryFailed;
+      SendUpstream(upstream_kind::kChannelWrite, std::span(static_cast<const uint8_t*>(record->block), record->length));
+      // The block is the engine's from here on.
+      Free(record->block);
+      return status::kSuccess;
+    }
+    case wd_class::kUnreliablePath: {
+      if (!buffer || length < sizeof(uint32_t)) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      std::memcpy(&unreliableFlag, buffer, sizeof unreliableFlag);
+      return status::kSuccess;
+    }
+    case wd_class::kDisplayMode: {
+      auto* record = As<DisplayModeRecord>(buffer, length);
+      if (!record) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      displayMode = *record;
+      return status::kSuccess;
+    }
+    case wd_class::kModeObject:
+    case wd_class::kPointerImage: {
+      if (!buffer || length < sizeof(uint64_t)) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      std::memcpy(informationClass == wd_class::kModeObject ? &modeObject : &pointerImage, buffer, sizeof(uint64_t));
+      return status::kSuccess;
+    }
+    default:
+      return kQueryFailed;
+  }
+}
+
+uint32_t Engine::Impl::EngineQuery(uint32_t informationClass, void* buffer, uint32_t length) {
+  switch (informationClass) {
+    case engine_class::kDisplayInformation: {
+      auto* record = As<DisplayInformation>(buffer, length);
+      if (!record) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      const MonitorEntry& primary = settings.layout.monitors[std::min(settings.layout.primaryIndex, kMaxMonitors - 1)];
+      *record = DisplayInformation{};
+      record->width = static_cast<uint32_t>(primary.a.width);
+      record->height = static_cast<uint32_t>(primary.a.height);
+      record->word24 = record->width;
+      record->word28 = record->height;
+      record->sessionColourCode = settings.sessionColourCode;
+      record->engineColourCode = settings.engineColourCode;
+      return status::kSuccess;
+    }
+    case engine_class::kMonitorLayout: {
+      // The length argument is the kind of request; the buffer always holds a whole layout.
+      if (!buffer) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      std::memcpy(buffer, &settings.layout, sizeof(MonitorLayout));
+      return status::kSuccess;
+    }
+    case engine_class::kCaptureToken: {
+      if (!buffer || length == 0) return kQueryFailed;
+      const std::lock_guard lock(mutex);
+      const size_t size = std::min<size_t>(settings.captureToken.size(), length - 1);
+      std::memcpy(buffer, settings.captureToken.data(), size);
+      static_cast<char*>(buffer)[size] = 0;
+      return settings.captureToken.empty() ? kQueryFailed : status::kSuccess;
+    }
+    case engine_class::kMonitorInformation:
+      return status::kSuccess;
+    default:
+      // No neighbouring channel drivers run beside this one.
+      return kQueryFailed;
+  }
+}
+
+uint32_t Engine::Impl::EngineSet(uint32_t informationClass, void* buffer, uint32_t length) {
+  switch (informationClass) {
+    case engine_class::kWindowObject: {
+      const std::lock_guard lock(mutex);
+      windowObject = 0;
+      if (buffer && length >= sizeof(uint64_t)) std::memcpy(&windowObject, buffer, sizeof windowObject);
+      return status::kSuccess;
+    }
+    case engine_class::kPointerCleared: {
+      const std::lock_guard lock(mutex);
+      pointerImage = 0;
+      return status::kSuccess;
+    }
+    case engine_class::kMonitorInformation:
+    case engine_class::kModeUpdateStyle:
+      return status::kSuccess;
+    default:
+      return kQueryFailed;
+  }
+}
+
+uint32_t Engine::Impl::DirectWrite(const void* data, uint16_t length) {
+  {
+    const std::lock_guard lock(mutex);
+    if (faults.directWriteBusyAnswers > 0) {
+      --faults.directWriteBusyAnswers;
+      return status::kWriteBusy;
+    }
+  }
+  SendUpstream(upstream_kind::kDirectWrite, std::span(static_cast<const uint8_t*>(data), length));
+  return status::kSuccess;
+}
+
+uint32_t Engine::Impl::EndSession() {
+  const std::lock_guard lock(mutex);
+  sessionEnded = true;
+  return status::kSuccess;
+}
+
+void Engine::Impl::ReportError(uint32_t code) {
+  const std::lock_guard lock(mutex);
+  errorCodes.push_back(code);
+}
+
+void Engine::Impl::SendUpstream(uint8_t kind, std::span<const uint8_t> bytes) {
+  // Writes from capture threads and the command thread reach the sink one at a time.
+  const std::lock_guard lock(upstreamMutex);
+  if (settings.upstream) settings.upstream(kind, bytes);
+}
+
+uint64_t Engine::Impl::NewObject() {
+  const std::lock_guard lock(mutex);
+  return nextObject++;
+}
+
+}  // namespace engine

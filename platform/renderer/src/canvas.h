@@ -1,0 +1,49 @@
+#pragma once
+// The pixels of a surface, with what changed since the last present and a count of drawing that readback bitmaps
+// compare against. Shared by the surface and its readback bitmaps, so either may outlive the other; its lock guards
+// everything in it and the surface's drawing state.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "base/geometry.h"
+#include "region.h"
+
+namespace gfxrender {
+
+struct Canvas {
+  // Throws std::bad_alloc when the pixels cannot be had.
+  Canvas(uint32_t w, uint32_t h) : width(w), height(h), pixels(AllocatePixels(size_t{w} * h)) {}
+
+  base::Rect Bounds() const { return {0, 0, int32_t(width), int32_t(height)}; }
+  uint32_t* Data() { return pixels.get(); }
+  uint32_t* Row(int32_t y) { return pixels.get() + size_t(y) * width; }
+  const uint32_t* Row(int32_t y) const { return pixels.get() + size_t(y) * width; }
+  uint32_t StrideBytes() const { return width * 4; }
+  void Touched(const Region& drawn) {
+    damage.Add(drawn);
+    ++drawCount;
+  }
+
+  std::mutex lock;
+  const uint32_t width;
+  const uint32_t height;
+  struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  // Black from the start; zeroed pages cost nothing until they are drawn.
+  static std::unique_ptr<uint32_t[], FreePixels> AllocatePixels(size_t count) {
+    auto* p = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<uint32_t[], FreePixels>(p);
+  }
+
+  std::unique_ptr<uint32_t[], FreePixels> pixels;  // 0x00RRGGBB: blue, green, red, unused in memory
+  Region damage;
+  uint64_t drawCount = 0;
+};
+
+}  // namespace gfxrender

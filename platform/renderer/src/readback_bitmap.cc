@@ -1,0 +1,36 @@
+#include "readback_bitmap.h"
+
+#include <cstring>
+
+namespace gfxrender {
+
+ReadbackBitmap::ReadbackBitmap(std::shared_ptr<Canvas> canvas) : canvas_(std::move(canvas)) {
+  const std::lock_guard hold(canvas_->lock);
+  seenDrawCount_ = canvas_->drawCount;
+}
+
+bool ReadbackBitmap::Changed() const {
+  const std::lock_guard hold(canvas_->lock);
+  return canvas_->drawCount != seenDrawCount_;
+}
+
+void ReadbackBitmap::ResetChanged() {
+  const std::lock_guard hold(canvas_->lock);
+  seenDrawCount_ = canvas_->drawCount;
+}
+
+bool ReadbackBitmap::CopyOut(const base::Rect& region, bool, uint8_t* destination, uint32_t stride, uint8_t) {
+  if (!destination) return false;
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect bounds = canvas_->Bounds();
+  const base::Rect area = region == base::Rect{} ? bounds : region;
+  if (area.IsEmpty() || !bounds.Contains(area)) return false;
+  const size_t rowBytes = size_t(area.Width()) * 4;
+  if (stride < rowBytes) return false;
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    std::memcpy(destination + size_t(y - area.top) * stride, canvas_->Row(y) + area.left, rowBytes);
+  }
+  return true;
+}
+
+}  // namespace gfxrender

@@ -1,0 +1,51 @@
+#include "software_renderer.h"
+
+#include <cstring>
+
+#include "gfx/window.h"
+#include "software_surface.h"
+#include "win32/debug.h"
+
+namespace gfxrender {
+
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {}
+
+ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
+  SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
+  if (!surface) return nullptr;
+  try {
+    const std::lock_guard hold(surfacesLock_);
+    surfaces_.insert(surface);
+  } catch (...) {
+    surface->Release();
+    return nullptr;
+  }
+  return surface;
+}
+
+void SoftwareRenderer::DestroySurface(ovn::gfx::GfxSurface* surface) {
+  const std::lock_guard hold(surfacesLock_);
+  surfaces_.erase(surface);
+}
+
+int32_t SoftwareRenderer::Present(uint32_t mode, uint64_t, ovn::gfx::GfxSurface* surface) {
+  SoftwareSurface* ours = nullptr;
+  {
+    const std::lock_guard hold(surfacesLock_);
+    if (surfaces_.contains(surface)) ours = static_cast<SoftwareSurface*>(surface);
+  }
+  if (!ours) return ovn::gfx::kPresentNoSurface;
+  const uint64_t window = ours->Window() ? ours->Window() : params_.window;
+  ours->PresentTo(ovn::gfx::GfxWindow::FromHandle(window), mode == ovn::gfx::kPresentWindow);
+  return ovn::gfx::kPresentOk;
+}
+
+bool SoftwareRenderer::TimingLineWanted() const {
+  return win32::DebugListenerPresent();
+}
+
+void SoftwareRenderer::SetGraphParam(const void* params) {
+  std::memcpy(graphParams_, params, kGraphParamBytes);
+}
+
+}  // namespace gfxrender

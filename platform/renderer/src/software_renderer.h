@@ -1,0 +1,52 @@
+#pragma once
+// The software renderer: surfaces in system memory, presents into the window of its parameters (or the window bound
+// to a surface), and the frame timing record that the driver measures into.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "gfx/renderer.h"
+#include "palette.h"
+
+namespace gfxrender {
+
+class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::GfxRenderTarget {
+ public:
+  explicit SoftwareRenderer(const ovn::gfx::RendererParams& params);
+
+  void Release() override { delete this; }
+  ovn::gfx::GfxSurface* CreateSurface(uint32_t id, uint32_t width, uint32_t height) override;
+  int32_t Present(uint32_t mode, uint64_t windowValue, ovn::gfx::GfxSurface* surface) override;
+  void DestroySurface(ovn::gfx::GfxSurface* surface) override;
+  uint32_t Kind() const override { return ovn::gfx::kRendererKindSoftwareWindow; }
+  ovn::gfx::GfxRenderTarget* RenderTarget() override { return this; }
+  ovn::gfx::FrameTimingRecord* FrameTiming() override { return &frameTiming_; }
+
+  uint32_t Width() const override { return params_.width; }
+  uint32_t Height() const override { return params_.height; }
+  bool TimingLineWanted() const override;
+  void SetGfxInterface(ovn::gfx::GfxInterface* gfxInterface) override { gfxInterface_ = gfxInterface; }
+
+  // The graphics parameter record of the set-information procedure, kept as it came.
+  static constexpr size_t kGraphParamBytes = 56;
+  void SetGraphParam(const void* params);
+  void SetSeamless(bool seamless) { seamless_ = seamless; }
+  void RegisterSeamless(uint64_t windowInfo) { seamlessWindowInfo_ = windowInfo; }
+
+ private:
+  ~SoftwareRenderer() override = default;
+
+  ovn::gfx::RendererParams params_;
+  std::shared_ptr<Palette> palette_ = std::make_shared<Palette>();
+  ovn::gfx::FrameTimingRecord frameTiming_;
+  ovn::gfx::GfxInterface* gfxInterface_ = nullptr;
+  std::mutex surfacesLock_;
+  std::unordered_set<ovn::gfx::GfxSurface*> surfaces_;
+  uint8_t graphParams_[kGraphParamBytes] = {};
+  bool seamless_ = false;
+  uint64_t seamlessWindowInfo_ = 0;
+};
+
+}  // namespace gfxrender

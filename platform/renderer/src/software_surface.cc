@@ -1,0 +1,336 @@
+#include "software_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "bitmap_source.h"
+#include "raster_ops.h"
+#include "readback_bitmap.h"
+#include "surface_budget.h"
+
+namespace gfxrender {
+
+using ovn::gfx::GfxColor;
+
+base::Rect RectFromOriginSize(int64_t left, int64_t top, int64_t width, int64_t height) {
+  static constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  static constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  const auto cut = [](int64_t v) { return int32_t(std::clamp(v, kMin, kMax)); };
+  return {cut(left), cut(top), cut(left + std::max<int64_t>(width, 0)), cut(top + std::max<int64_t>(height, 0))};
+}
+
+class SoftwareSurface::Source {
+ public:
+  Source(base::Rect bounds, int32_t offsetX, int32_t offsetY) : bounds(bounds), offsetX(offsetX), offsetY(offsetY) {}
+  virtual ~Source() = default;
+  virtual void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const = 0;
+
+  base::Rect bounds;  // where source pixels exist, in source coordinates
+  int32_t offsetX;    // destination = source + offset
+  int32_t offsetY;
+};
+
+namespace {
+
+// The source pixels copied out first, so that a copy within one surface reads what was there before.
+class SnapshotSource final : public SoftwareSurface::Source {
+ public:
+  SnapshotSource(Canvas& canvas, const base::Rect& wanted, int32_t offsetX, int32_t offsetY)
+      : Source(base::Intersect(wanted, canvas.Bounds()), offsetX, offsetY) {
+    const std::lock_guard hold(canvas.lock);
+    width_ = int32_t(bounds.Width());
+    pixels_.resize(size_t(width_) * size_t(bounds.Height()));
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
+      std::memcpy(&pixels_[size_t(y - bounds.top) * width_], canvas.Row(y) + bounds.left, size_t(width_) * 4);
+    }
+  }
+  void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
+    std::memcpy(out, &pixels_[size_t(y - bounds.top) * width_ + (x - bounds.left)], size_t(count) * 4);
+  }
+
+ private:
+  int32_t width_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+class BitmapRows final : public SoftwareSurface::Source {
+ public:
+  BitmapRows(const BitmapSource& bitmap, const base::Rect& wanted, int32_t offsetX, int32_t offsetY)
+      : Source(base::Intersect(wanted, {0, 0, int32_t(bitmap.Width()), int32_t(bitmap.Height())}), offsetX, offsetY),
+        bitmap_(bitmap) {}
+  void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
+    bitmap_.ReadRow(uint32_t(y), uint32_t(x), uint32_t(count), out);
+  }
+
+ private:
+  const BitmapSource& bitmap_;
+};
+
+class DecodeBufferRows final : public SoftwareSurface::Source {
+ public:
+  DecodeBufferRows(const uint8_t* pixels, const ovn::gfx::DecodeBufferInfo& info, const base::Rect& wanted,
+                   int32_t offsetX, int32_t offsetY)
+      : Source(base::Intersect(wanted, {0, 0, int32_t(std::min<uint32_t>(info.description.width, INT32_MAX)),
+                                        int32_t(std::min<uint32_t>(info.description.height, INT32_MAX))}),
+               offsetX, offsetY),
+        pixels_(pixels),
+        stride_(info.stride),
+        bytesPerPixel_(info.description.pixelFormat == ovn::gfx::kPixelFormat24Bit ? 3 : 4) {}
+  void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
+    const uint8_t* p = pixels_ + size_t(y) * stride_ + size_t(x) * bytesPerPixel_;
+    for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) out[i] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+  }
+
+ private:
+  const uint8_t* pixels_;
+  uint32_t stride_;
+  uint32_t bytesPerPixel_;
+};
+
+uint32_t BlendOver(uint32_t source, uint32_t destination) {
+  const uint32_t alpha = source >> 24;
+  uint32_t result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t s = (source >> shift) & 0xFF;
+    const uint32_t d = (destination >> shift) & 0xFF;
+    result |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+  }
+  return result;
+}
+
+}  // namespace
+
+SoftwareSurface* SoftwareSurface::Create(std::shared_ptr<Palette> palette, uint32_t id, uint32_t width,
+                                         uint32_t height) {
+  if (!ReserveSurfaceBytes(width, height)) return nullptr;
+  try {
+    auto canvas = std::make_shared<Canvas>(width, height);
+    return new SoftwareSurface(std::move(palette), id, std::move(canvas));
+  } catch (const std::bad_alloc&) {
+    ReturnSurfaceBytes(width, height);
+    return nullptr;
+  }
+}
+
+SoftwareSurface::SoftwareSurface(std::shared_ptr<Palette> palette, uint32_t id, std::shared_ptr<Canvas> canvas)
+    : palette_(std::move(palette)), id_(id), canvas_(std::move(canvas)) {}
+
+SoftwareSurface::~SoftwareSurface() {
+  ReturnSurfaceBytes(canvas_->width, canvas_->height);
+}
+
+bool SoftwareSurface::Initialize(uint32_t id, uint32_t width, uint32_t height, uint32_t) {
+  // The size is fixed when the surface is made.
+  id_ = id;
+  return width == canvas_->width && height == canvas_->height;
+}
+
+bool SoftwareSurface::ChangePalette(uint8_t firstEntry, const GfxColor* entries, uint16_t count) {
+  if (!entries) return false;
+  palette_->Change(firstEntry, entries, count);
+  return true;
+}
+
+bool SoftwareSurface::RealizePalette() {
+  palette_->Realize();
+  return true;
+}
+
+bool SoftwareSurface::NullClipRegion(const void*) {
+  const std::lock_guard hold(canvas_->lock);
+  state_.clip.reset();
+  return true;
+}
+
+bool SoftwareSurface::SimpleClipRegion(base::Rect rect) {
+  const std::lock_guard hold(canvas_->lock);
+  state_.clip.emplace(rect);
+  return true;
+}
+
+bool SoftwareSurface::ComplexClipRegion(uint32_t count, const base::Rect* rects) {
+  if (count == 0 || !rects) return false;
+  Region region;
+  for (uint32_t i = 1; i < count; ++i) region.Add(rects[i]);
+  const std::lock_guard hold(canvas_->lock);
+  state_.clip = std::move(region);
+  return true;
+}
+
+bool SoftwareSurface::NewSolidBrush(uint32_t color) {
+  const std::lock_guard hold(canvas_->lock);
+  state_.brush = GfxColor::FromPacked(color);
+  return true;
+}
+
+bool SoftwareSurface::ChangeTextMode() {
+  const std::lock_guard hold(canvas_->lock);
+  state_.opaqueText = !state_.opaqueText;
+  return true;
+}
+
+bool SoftwareSurface::ChangeTextColor(const GfxColor* color) {
+  if (!color) return false;
+  const std::lock_guard hold(canvas_->lock);
+  state_.text = *color;
+  return true;
+}
+
+bool SoftwareSurface::ChangeTextBackgroundColor(const GfxColor* color) {
+  if (!color) return false;
+  const std::lock_guard hold(canvas_->lock);
+  state_.textBackground = *color;
+  return true;
+}
+
+void SoftwareSurface::BeginDrawing() {
+  const std::lock_guard hold(canvas_->lock);
+  state_ = DrawState{};
+}
+
+Region SoftwareSurface::DrawableArea(const base::Rect& area, bool clip) const {
+  Region region(base::Intersect(area, canvas_->Bounds()));
+  if (clip && state_.clip) region.Intersect(*state_.clip);
+  return region;
+}
+
+bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, uint8_t clip,
+                                const ovn::gfx::DrawOperation*) {
+  if (!rect) return false;
+  const std::lock_guard hold(canvas_->lock);
+  if (color) state_.fill = *color;
+  const Region region = DrawableArea(*rect, clip != 0);
+  const uint32_t rgb = palette_->Resolve(state_.fill);
+  for (const base::Rect& box : region.Rects()) {
+    pixman_fill(canvas_->Data(), int(canvas_->width), 32, box.left, box.top, int(box.Width()), int(box.Height()), rgb);
+  }
+  canvas_->Touched(region);
+  return true;
+}
+
+void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha) {
+  const uint32_t brush = palette_->Resolve(state_.brush);
+  const RopRow row = kRopRows[rop];
+  std::vector<uint32_t> sourceRow;
+  for (const base::Rect& box : region.Rects()) {
+    const int32_t width = int32_t(box.Width());
+    sourceRow.resize(size_t(width));
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      uint32_t* destination = canvas_->Row(y) + box.left;
+      const uint32_t* sourcePixels = nullptr;
+      if (source) {
+        source->Read(box.left - source->offsetX, y - source->offsetY, width, sourceRow.data());
+        sourcePixels = sourceRow.data();
+      }
+      if (blendAlpha) {
+        for (int32_t i = 0; i < width; ++i) destination[i] = BlendOver(sourcePixels[i], destination[i]);
+      } else if (rop == ovn::gfx::kRopSourceCopy) {
+        for (int32_t i = 0; i < width; ++i) destination[i] = sourcePixels[i] & 0x00FFFFFF;
+      } else {
+        row(destination, sourcePixels, brush, width);
+        for (int32_t i = 0; i < width; ++i) destination[i] &= 0x00FFFFFF;
+      }
+    }
+  }
+  canvas_->Touched(region);
+}
+
+bool SoftwareSurface::BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip,
+                               bool blendAlpha) {
+  Region sourceArea(source.bounds);
+  sourceArea.Translate(source.offsetX, source.offsetY);
+  const std::lock_guard hold(canvas_->lock);
+  Region region = DrawableArea(destArea, clip);
+  region.Intersect(sourceArea);
+  Combine(region, rop, &source, blendAlpha);
+  return true;
+}
+
+bool SoftwareSurface::ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width,
+                                  uint32_t height, uint8_t rop, ovn::gfx::BlitNotification* notification,
+                                  const ovn::gfx::DrawOperation*) {
+  if (notification) notification->notify = 0;
+  const base::Rect wanted = RectFromOriginSize(source.x, source.y, width, height);
+  const SnapshotSource pixels(*canvas_, wanted, destination.x - source.x, destination.y - source.y);
+  return BlitFrom(pixels, RectFromOriginSize(destination.x, destination.y, width, height), rop, true, false);
+}
+
+bool SoftwareSurface::BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination,
+                             uint8_t sourceFlags, ovn::gfx::GfxSurface* sourceSurface,
+                             ovn::gfx::BitmapDescription bitmap, const uint8_t* bits, uint32_t stride, uint8_t rop,
+                             ovn::gfx::BlitNotification* notification, const ovn::gfx::DrawOperation*) {
+  if (notification) notification->notify = 0;
+  if (!ovn::gfx::RopUsesSource(rop)) {
+    if (!destRect) return false;
+    const std::lock_guard hold(canvas_->lock);
+    Combine(DrawableArea(*destRect, true), rop, nullptr, false);
+    return true;
+  }
+
+  const bool fromSurface = sourceFlags & ovn::gfx::kSourceIsSurface;
+  auto* surface = fromSurface ? dynamic_cast<SoftwareSurface*>(sourceSurface) : nullptr;
+  if (fromSurface && !surface) return false;
+  const base::Rect whole =
+      fromSurface ? surface->canvas_->Bounds() : RectFromOriginSize(0, 0, bitmap.width, bitmap.height);
+  const base::Rect wanted = (sourceFlags & ovn::gfx::kSourceHasRect) && sourceRect ? *sourceRect : whole;
+  const base::Rect destArea = RectFromOriginSize(destination.x, destination.y, wanted.Width(), wanted.Height());
+  if (destRect) *destRect = destArea;
+  const int32_t offsetX = int32_t(int64_t{destination.x} - wanted.left);
+  const int32_t offsetY = int32_t(int64_t{destination.y} - wanted.top);
+
+  if (fromSurface) {
+    const SnapshotSource pixels(*surface->canvas_, wanted, offsetX, offsetY);
+    return BlitFrom(pixels, destArea, rop, true, false);
+  }
+  const BitmapSource decoded(bitmap, bits, stride, *palette_);
+  if (!decoded.Valid()) return false;
+  const BitmapRows rows(decoded, wanted, offsetX, offsetY);
+  return BlitFrom(rows, destArea, rop, true, decoded.HasAlpha() && rop == ovn::gfx::kRopSourceCopy);
+}
+
+bool SoftwareSurface::BitBltImage(const base::Point& destination, const base::Point& source, uint32_t width,
+                                  uint32_t height, ovn::gfx::IDecodeBuffer* buffer, const ovn::gfx::BlitImageParams*) {
+  if (!buffer || !buffer->Data()) return false;
+  const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
+  const uint32_t format = info.description.pixelFormat;
+  if (format != ovn::gfx::kPixelFormat24Bit && format != ovn::gfx::kPixelFormat32Bit) return false;
+  const uint64_t bytesPerPixel = format == ovn::gfx::kPixelFormat24Bit ? 3 : 4;
+  const uint64_t needed = uint64_t{info.stride} * (info.description.height ? info.description.height - 1 : 0) +
+                          bytesPerPixel * info.description.width;
+  if (info.stride < bytesPerPixel * info.description.width || needed > info.capacity) return false;
+  const DecodeBufferRows rows(buffer->Data(), info, RectFromOriginSize(source.x, source.y, width, height),
+                              destination.x - source.x, destination.y - source.y);
+  return BlitFrom(rows, RectFromOriginSize(destination.x, destination.y, width, height), ovn::gfx::kRopSourceCopy,
+                  false, false);
+}
+
+ovn::gfx::GfxBitmap* SoftwareSurface::CreateReadbackBitmap() {
+  return new (std::nothrow) ReadbackBitmap(canvas_);
+}
+
+void SoftwareSurface::SetWindow(uint32_t action, uint64_t window) {
+  if (action == ovn::gfx::kWindowAdd) {
+    window_ = window;
+    const std::lock_guard hold(canvas_->lock);
+    canvas_->damage.Add(canvas_->Bounds());  // a new window shows all of the surface
+  } else if (action == ovn::gfx::kWindowRemove && window_ == window) {
+    window_ = 0;
+  }
+}
+
+void SoftwareSurface::PresentTo(ovn::gfx::GfxWindow* window, bool everything) {
+  const std::lock_guard hold(canvas_->lock);
+  if (window) {
+    const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->damage.Rects();
+    if (!changed.empty()) {
+      window->Present({reinterpret_cast<const uint8_t*>(canvas_->Data()), canvas_->StrideBytes(), canvas_->width,
+                       canvas_->height, changed});
+    }
+  }
+  canvas_->damage.Clear();
+}
+
+}  // namespace gfxrender

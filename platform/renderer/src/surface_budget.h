@@ -1,0 +1,15 @@
+#pragma once
+// What surfaces may cost: a side of 1 to 16384 pixels, and all surfaces of the process together at most 1 GiB.
+
+#include <cstdint>
+
+namespace gfxrender {
+
+inline constexpr uint32_t kMaxSurfaceSide = 16384;
+inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{1} << 30;
+
+// Reserves the bytes of a surface of this size; false when the size or the total is refused.
+bool ReserveSurfaceBytes(uint32_t width, uint32_t height);
+void ReturnSurfaceBytes(uint32_t width, uint32_t height);
+
+}  // namespace gfxrender

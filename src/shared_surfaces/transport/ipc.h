@@ -1,0 +1,109 @@
+#pragma once
+// The message-queue endpoints of the shared-surface service. Every party owns one queue into which the others
+// send: the server reads its own queue through IpcListener on the listener thread that IpcService runs, and sends
+// to each client through an IpcCall opened on the queue that the client named. Queues hold 32 messages of at most
+// 32768 bytes; a send waits up to the endpoint's time-out for room.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/interprocess/ipc/message_queue.hpp>
+
+#include "win32/types.h"
+
+namespace GenericIpc {
+
+inline constexpr int32_t kSendTimeoutMs = 2000;
+inline constexpr int32_t kInterprocessLockTimeoutMs = BOOST_INTERPROCESS_TIMEOUT_WHEN_LOCKING_DURATION_MS;
+inline constexpr unsigned kQueueMessages = 32;
+
+enum class QueueMode {
+  kOpen = 0,
+  kCreate = 1,
+  kCreateOrOpen = 2,
+};
+
+class Ipc {
+ public:
+  static constexpr unsigned max_message_size = 32768;
+
+  // Library errors while opening or creating the queue leave as the library's exception.
+  Ipc(const std::string& name, const SECURITY_ATTRIBUTES* security, QueueMode mode, int32_t timeoutMs);
+  virtual ~Ipc();
+  Ipc(const Ipc&) = delete;
+  Ipc& operator=(const Ipc&) = delete;
+
+  // False ends the thread that receives through this endpoint.
+  virtual bool Receive() = 0;
+
+  void Reset(const std::string& name, const SECURITY_ATTRIBUTES* security, QueueMode mode);
+  // Blocks until a message arrives.
+  bool receive(void* buffer, size_t bufferSize, size_t& received, unsigned& priority);
+  bool send(std::span<const uint8_t> message);
+  unsigned MaxMessageSize() const;
+  const std::string& Name() const { return name_; }
+
+  static bool Remove(const std::string& name);
+  static void trace_exception(const std::exception& e);
+
+ private:
+  int32_t timeout_ = kSendTimeoutMs;
+  std::string name_;
+  std::unique_ptr<boost::interprocess::message_queue> queue_;
+  bool created_ = false;
+};
+
+// The server's sending end towards one client.
+class IpcCall : public Ipc {
+ public:
+  using Ipc::Ipc;
+  bool Receive() override { return false; }
+};
+
+// The receiving end of a queue: decodes each message into one of Commands and executes it on the target. A
+// message that cannot be decoded or executed is traced and skipped; a quit command ends the receiving thread only
+// while the service is stopping, so no sender can stop it.
+template <typename Target, typename Commands>
+class IpcListener : public Ipc {
+ public:
+  IpcListener(const std::string& name, QueueMode mode, int32_t timeoutMs, Target* target,
+              const std::atomic<bool>& stopping)
+      : Ipc(name, nullptr, mode, timeoutMs), buffer_(MaxMessageSize(), 0), target_(target), stopping_(stopping) {}
+
+  bool Receive() override;
+
+ private:
+  std::vector<uint8_t> buffer_;
+  Target* target_;
+  const std::atomic<bool>& stopping_;
+};
+
+// Owns the thread that keeps calling the listener's Receive.
+class IpcService {
+ public:
+  IpcService() = default;
+  virtual ~IpcService();
+  IpcService(const IpcService&) = delete;
+  IpcService& operator=(const IpcService&) = delete;
+
+  bool Start(Ipc* listener);
+  bool Stop();
+  const std::atomic<bool>& Stopping() const { return stop_; }
+
+ private:
+  void ThreadBody();
+
+  Ipc* listener_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace GenericIpc
+
+#include "shared_surfaces/transport/ipc_listener_inl.h"

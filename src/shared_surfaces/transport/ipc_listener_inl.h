@@ -1,0 +1,36 @@
+#pragma once
+// IpcListener::Receive, which is a template over the commands that the endpoint accepts.
+
+#include <span>
+
+#include "shared_surfaces/messages/commands.h"
+#include "shared_surfaces/service_trace.h"
+
+namespace GenericIpc {
+
+inline constexpr size_t kCommandIdBytes = 2;
+
+template <typename Target, typename Commands>
+bool IpcListener<Target, Commands>::Receive() {
+  size_t received = 0;
+  unsigned priority = 0;
+  if (!receive(buffer_.data(), buffer_.size(), received, priority)) return !stopping_.load();
+  // A message too short for an id carries no command.
+  if (received < kCommandIdBytes) {
+    gbuffer::DebugLine("%s:: message of %d bytes has no command id\n", "IpcListener::Receive",
+                       static_cast<int>(received));
+    return true;
+  }
+  try {
+    const auto id = static_cast<uint16_t>(buffer_[0] | (buffer_[1] << 8));
+    const std::span<const uint8_t> arguments(buffer_.data() + kCommandIdBytes, received - kCommandIdBytes);
+    const std::unique_ptr<gbuffer::Command> command = Commands::Create(target_, id, arguments);
+    if (command->Execute()) return true;
+    return !stopping_.load();
+  } catch (const std::exception& e) {
+    trace_exception(e);
+    return true;
+  }
+}
+
+}  // namespace GenericIpc

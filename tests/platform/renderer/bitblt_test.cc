@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "renderer_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+using ovn::gfx::BitmapDescription;
+
+constexpr ovn::gfx::DrawOperation kBlitOp{0xA3, 5, 7};
+
+class BitBltTest : public RendererTest {
+ protected:
+  // A blit of a bitmap at (x, y); sourceRect is used when given.
+  bool Blit(const BitmapDescription& bitmap, const std::vector<uint8_t>& bits, base::Point at,
+            const base::Rect* sourceRect = nullptr, uint8_t rop = 0xCC, base::Rect* drawn = nullptr) {
+    base::Rect destRect;
+    const uint8_t flags = sourceRect ? ovn::gfx::kSourceHasRect : 0;
+    const bool ok = surface->BitBlt(sourceRect, &destRect, at, flags, nullptr, bitmap, bits.data(), bitmap.stride, rop,
+                                    nullptr, &kBlitOp);
+    if (drawn) *drawn = destRect;
+    return ok;
+  }
+
+  static BitmapDescription Bitmap(uint32_t w, uint32_t h, uint32_t mode, uint32_t stride,
+                                  const GfxColor* table = nullptr, uint8_t alpha = 0) {
+    BitmapDescription d;
+    d.width = w;
+    d.height = h;
+    d.colorMode = mode;
+    d.stride = stride;
+    d.colorTable = table;
+    d.alphaFlags = alpha;
+    return d;
+  }
+};
+
+TEST_F(BitBltTest, Copies24BitBitmapsAndReportsTheRectangleDrawn) {
+  // 2 x 2, blue green red per pixel, rows of 8 bytes.
+  const std::vector<uint8_t> bits = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0, 0,  //
+                                     0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0, 0};
+  base::Rect drawn;
+  ASSERT_TRUE(Blit(Bitmap(2, 2, ovn::gfx::kColorMode24Bpp, 8), bits, {3, 4}, nullptr, 0xCC, &drawn));
+  EXPECT_EQ(drawn, (base::Rect{3, 4, 5, 6}));
+  EXPECT_EQ(At(3, 4), kRed);
+  EXPECT_EQ(At(4, 4), kGreen);
+  EXPECT_EQ(At(3, 5), kBlue);
+  EXPECT_EQ(At(4, 5), kWhite);
+  EXPECT_EQ(At(5, 5), kBlack);
+}
+
+TEST_F(BitBltTest, SourceRectangleSelectsPartOfTheBitmapAndTheSurfaceCutsTheRest) {
+  std::vector<uint8_t> bits(4 * 4 * 4);
+  for (int i = 0; i < 16; ++i) bits[4 * i] = uint8_t(i + 1);  // blue = index + 1
+  const base::Rect part{2, 1, 4, 4};                          // columns 2-3, rows 1-3
+  base::Rect drawn;
+  ASSERT_TRUE(Blit(Bitmap(4, 4, ovn::gfx::kColorMode32Bpp, 16), bits, {7, 6}, &part, 0xCC, &drawn));
+  EXPECT_EQ(drawn, (base::Rect{7, 6, 9, 9}));
+  EXPECT_EQ(At(7, 6), 1u * 4 + 2 + 1);
+  EXPECT_EQ(At(7, 7), 2u * 4 + 2 + 1);
+  EXPECT_EQ(At(6, 6), kBlack);
+}
+
+TEST_F(BitBltTest, DestinationPixelsWithoutSourceAreLeftAlone) {
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kGreen));
+  const std::vector<uint8_t> bits(2 * 4 * 2, 0xFF);
+  const base::Rect beyond{1, 0, 4, 2};  // only column 1 exists
+  ASSERT_TRUE(Blit(Bitmap(2, 2, ovn::gfx::kColorMode32Bpp, 8), bits, {0, 0}, &beyond));
+  EXPECT_EQ(At(0, 0), kWhite);
+  EXPECT_EQ(At(1, 0), kGreen);
+}
+
+TEST_F(BitBltTest, PalettedBitmapsSelectColourTableEntriesLeftmostPixelHighest) {
+  const std::array<GfxColor, 256> table = [] {
+    std::array<GfxColor, 256> t{};
+    t[0] = Rgb(kBlack);
+    t[1] = Rgb(kRed);
+    t[2] = Rgb(kGreen);
+    t[3] = GfxColor::Index(9);
+    return t;
+  }();
+  const GfxColor paletteEntry = Rgb(kBlue);
+  ASSERT_TRUE(surface->ChangePalette(9, &paletteEntry, 1));
+  ASSERT_TRUE(surface->RealizePalette());
+  struct Case {
+    uint32_t mode;
+    std::vector<uint8_t> row;  // four pixels: 1, 0, 2, 3 (1 bpp: 1, 0, 1, 1)
+    std::array<uint32_t, 4> expected;
+  };
+  const Case cases[] = {
+      {ovn::gfx::kColorMode1Bpp, {0b10110000, 0}, {kRed, kBlack, kRed, kRed}},
+      {ovn::gfx::kColorMode4Bpp, {0x10, 0x23, 0, 0}, {kRed, kBlack, kGreen, kBlue}},
+      {ovn::gfx::kColorMode8Bpp, {1, 0, 2, 3}, {kRed, kBlack, kGreen, kBlue}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Blit(Bitmap(4, 1, c.mode, 4, table.data()), c.row, {0, 0})) << c.mode;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(x, 0), c.expected[x]) << "mode " << c.mode << " x " << x;
+  }
+}
+
+TEST_F(BitBltTest, SixteenBitChannelsWidenFiveBitsToEight) {
+  // 0RRRRRGGGGGBBBBB: red 31, green 16, blue 1.
+  const uint16_t pixel = 31 << 10 | 16 << 5 | 1;
+  const std::vector<uint8_t> bits = {uint8_t(pixel), uint8_t(pixel >> 8), 0, 0};
+  ASSERT_TRUE(Blit(Bitmap(1, 1, ovn::gfx::kColorMode16Bpp, 4), bits, {0, 0}));
+  EXPECT_EQ(At(0, 0), 0xFF8408u);
+}
+
+TEST_F(BitBltTest, AlphaIsBlendedOnlyWhenTheBitmapSaysSo) {
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kWhite));
+  const std::vector<uint8_t> bits = {0x00, 0x00, 0xFF, 0x80};  // red at alpha 128
+  ASSERT_TRUE(Blit(Bitmap(1, 1, ovn::gfx::kColorMode32Bpp, 4, nullptr, ovn::gfx::kAlphaFlagPlane), bits, {0, 0}));
+  EXPECT_EQ(At(0, 0), 0xFF7F7Fu);
+  ASSERT_TRUE(Blit(Bitmap(1, 1, ovn::gfx::kColorMode32Bpp, 4), bits, {1, 0}));
+  EXPECT_EQ(At(1, 0), kRed);
+}
+
+TEST_F(BitBltTest, RasterOperationsCombineBrushSourceAndDestinationBitByBit) {
+  struct Case {
+    uint8_t rop;
+    uint32_t expected;  // brush 0x0000FF, source 0x00FF0F, destination 0x0F0F00
+  };
+  const Case cases[] = {
+      {0xCC, 0x00FF0F},  // source
+      {0x66, 0x0FF00F},  // source xor destination
+      {0x88, 0x000F00},  // source and destination
+      {0xEE, 0x0FFF0F},  // source or destination
+      {0x33, 0xFF00F0},  // not source
+      {0xC0, 0x00000F},  // brush and source
+      {0x5A, 0x0F0FFF},  // brush xor destination (no source)
+      {0xF0, 0x0000FF},  // brush (no source)
+      {0x55, 0xF0F0FF},  // not destination (no source)
+      {0x00, 0x000000}, {0xFF, 0xFFFFFF},
+  };
+  const std::vector<uint8_t> bits = {0x0F, 0xFF, 0x00, 0x00};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Fill({0, 0, 1, 1}, 0x0F0F00));
+    ASSERT_TRUE(surface->NewSolidBrush(Rgb(0x0000FF).Packed()));
+    if (ovn::gfx::RopUsesSource(c.rop)) {
+      ASSERT_TRUE(Blit(Bitmap(1, 1, ovn::gfx::kColorMode32Bpp, 4), bits, {0, 0}, nullptr, c.rop));
+    } else {
+      base::Rect dest{0, 0, 1, 1};
+      ASSERT_TRUE(surface->BitBlt(nullptr, &dest, {}, 0, nullptr, {}, nullptr, 0, c.rop, nullptr, &kBlitOp));
+    }
+    EXPECT_EQ(At(0, 0), c.expected) << std::hex << int(c.rop);
+  }
+}
+
+TEST_F(BitBltTest, SurfaceSourcesAndOverlappingScreenCopiesReadTheSourceFirst) {
+  for (int x = 0; x < 8; ++x) ASSERT_TRUE(Fill({x, 0, x + 1, 1}, uint32_t(x + 1)));
+  ASSERT_TRUE(surface->ScrToScrBlt({2, 0}, {0, 0}, 6, 1, 0xCC, nullptr, nullptr));
+  const std::vector<uint32_t> pixels = Pixels(*surface);
+  const std::vector<uint32_t> row(pixels.begin(), pixels.begin() + 8);
+  EXPECT_EQ(row, (std::vector<uint32_t>{1, 2, 1, 2, 3, 4, 5, 6}));
+
+  auto other = MakeSurface(3, 2, 2);
+  base::Rect drawn;
+  ASSERT_TRUE(surface->BitBlt(nullptr, &drawn, {6, 6}, ovn::gfx::kSourceIsSurface, other.get(), {}, nullptr, 0, 0xCC,
+                              nullptr, &kBlitOp));
+  EXPECT_EQ(drawn, (base::Rect{6, 6, 8, 8}));
+}
+
+TEST_F(BitBltTest, RefusesBitmapsWithoutBitsOrWithShortRows) {
+  const std::vector<uint8_t> bits(16);
+  EXPECT_FALSE(Blit(Bitmap(4, 1, ovn::gfx::kColorMode32Bpp, 8), bits, {0, 0}));
+  EXPECT_FALSE(Blit(Bitmap(1, 1, ovn::gfx::kColorMode30Bpp, 8), bits, {0, 0}));
+  base::Rect drawn;
+  EXPECT_FALSE(surface->BitBlt(nullptr, &drawn, {}, 0, nullptr, Bitmap(1, 1, ovn::gfx::kColorMode32Bpp, 4), nullptr, 4,
+                               0xCC, nullptr, &kBlitOp));
+}
+
+// A 24-bit picture of 2 x 1 pixels over outside memory.
+class PictureBuffer final : public ovn::gfx::IDecodeBuffer {
+ public:
+  uint8_t* Data() override { return pixels.data(); }
+  ovn::gfx::DecodeBufferInfo GetInfo() const override { return {{2, 1, ovn::gfx::kPixelFormat24Bit, {}}, 8, 8}; }
+  uint32_t Kind() const override { return 0; }
+  void SetData(uint8_t*) override {}
+  void SetDescription(const ovn::gfx::PictureDescription&) override {}
+  void SetStride(uint32_t) override {}
+  bool Reserve(uint32_t) override { return true; }
+  bool Resize(uint32_t, uint32_t, uint32_t) override { return true; }
+
+  std::array<uint8_t, 8> pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+};
+
+TEST_F(BitBltTest, ImageBlitCopiesFromTheDecodeBufferIgnoringTheClip) {
+  ASSERT_TRUE(surface->SimpleClipRegion({0, 0, 1, 1}));
+  PictureBuffer picture;
+  ASSERT_TRUE(surface->BitBltImage({4, 4}, {0, 0}, 5, 5, &picture, nullptr));
+  EXPECT_EQ(At(4, 4), kBlue);
+  EXPECT_EQ(At(5, 4), kGreen);
+  EXPECT_EQ(At(6, 4), kBlack);
+  EXPECT_EQ(At(4, 5), kBlack);
+}
+
+}  // namespace
+}  // namespace gfxtest

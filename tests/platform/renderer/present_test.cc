@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "renderer_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+TEST_F(RendererTest, PresentHandsTheWindowOnlyWhatChanged) {
+  ASSERT_TRUE(Fill({1, 1, 3, 2}, kRed));
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  ASSERT_EQ(window.presents.size(), 1u);
+  EXPECT_EQ(window.presents[0], (std::vector<base::Rect>{{1, 1, 3, 2}}));
+  EXPECT_EQ(window.At(2, 1), kRed);
+
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  EXPECT_EQ(window.presents.size(), 1u);  // nothing changed, nothing to show
+
+  ASSERT_TRUE(Fill({6, 6, 7, 7}, kGreen));
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  EXPECT_EQ(window.presents.back(), (std::vector<base::Rect>{{6, 6, 7, 7}}));
+  EXPECT_EQ(window.At(6, 6), kGreen);
+}
+
+TEST_F(RendererTest, APaintRequestShowsTheWholeSurface) {
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentWindow, 0, surface.get()), 0);
+  EXPECT_EQ(window.presents.back(), (std::vector<base::Rect>{{0, 0, 8, 8}}));
+}
+
+TEST_F(RendererTest, WithoutAWindowPresentSucceedsAndShowsNothing) {
+  ovn::gfx::RendererParams params;
+  params.width = 4;
+  params.height = 4;
+  auto windowless = ovn::gfx::make_shared_gfx(GfxInitRenderer(&params));
+  auto s = ovn::gfx::make_shared_gfx(windowless->CreateSurface(0, 4, 4));
+  const base::Rect rect{0, 0, 1, 1};
+  ASSERT_TRUE(s->SolidFill(&rect, nullptr, 1, nullptr));
+  EXPECT_EQ(windowless->Present(ovn::gfx::kPresentNormal, 0, s.get()), 0);
+  EXPECT_TRUE(window.presents.empty());
+}
+
+TEST_F(RendererTest, ASurfaceWithItsOwnWindowPresentsThere) {
+  RecordingWindow own;
+  auto s = MakeSurface(4, 2, 2);
+  s->SetWindow(ovn::gfx::kWindowAdd, own.Handle());
+  EXPECT_EQ(s->Window(), own.Handle());
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, s.get()), 0);
+  EXPECT_EQ(own.presents.size(), 1u);
+  EXPECT_TRUE(window.presents.empty());
+}
+
+TEST_F(RendererTest, PresentRefusesASurfaceTheRendererForgot) {
+  renderer->DestroySurface(surface.get());
+  EXPECT_NE(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+}
+
+TEST_F(RendererTest, ReadbackBitmapKnowsWhetherTheSurfaceChanged) {
+  ovn::gfx::unique_gfx<ovn::gfx::GfxBitmap> bitmap(surface->CreateReadbackBitmap());
+  EXPECT_FALSE(bitmap->Changed());
+  ASSERT_TRUE(Fill({0, 0, 1, 1}, kRed));
+  EXPECT_TRUE(bitmap->Changed());
+  bitmap->ResetChanged();
+  EXPECT_FALSE(bitmap->Changed());
+
+  uint8_t bgrx[8] = {};
+  EXPECT_TRUE(bitmap->CopyOut({0, 0, 2, 1}, false, bgrx, 8, 0));
+  EXPECT_EQ(bgrx[2], 0xFF);
+  EXPECT_FALSE(bitmap->CopyOut({7, 0, 9, 1}, false, bgrx, 8, 0));  // not inside the surface
+}
+
+TEST_F(RendererTest, TimingRecordAndRenderTargetComeWithTheRenderer) {
+  ASSERT_NE(renderer->FrameTiming(), nullptr);
+  ASSERT_NE(renderer->RenderTarget(), nullptr);
+  EXPECT_EQ(renderer->RenderTarget()->Width(), 8u);
+  EXPECT_EQ(renderer->RenderTarget()->Height(), 8u);
+  EXPECT_EQ(renderer->Kind(), 5u);
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "renderer_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+TEST_F(RendererTest, NewSurfaceIsBlackAndReportsItsSize) {
+  EXPECT_EQ(surface->Width(), 8u);
+  EXPECT_EQ(surface->Height(), 8u);
+  EXPECT_EQ(surface->CapabilityValue(), 3u);
+  EXPECT_EQ(Pixels(*surface), std::vector<uint32_t>(64, kBlack));
+}
+
+TEST_F(RendererTest, RefusesSidesOfZeroOrAbove16384) {
+  for (const auto& [w, h] : {std::pair{0u, 8u}, {8u, 0u}, {16385u, 1u}, {1u, 16385u}}) {
+    EXPECT_EQ(renderer->CreateSurface(1, w, h), nullptr) << w << "x" << h;
+  }
+  EXPECT_TRUE(MakeSurface(1, 16384, 1));
+}
+
+TEST_F(RendererTest, RefusesSurfacesBeyondOneGibibyteInAll) {
+  auto big = MakeSurface(1, 16384, 16380);  // 1 GiB less 256 KiB, the fixture's surface included
+  ASSERT_TRUE(big);
+  EXPECT_TRUE(MakeSurface(2, 128, 128));
+  EXPECT_EQ(renderer->CreateSurface(2, 256, 256), nullptr);
+  big.reset();
+  EXPECT_TRUE(MakeSurface(2, 256, 256));
+}
+
+TEST_F(RendererTest, FillIsCutToTheSurfaceAndExcludesTheFarEdges) {
+  ASSERT_TRUE(Fill({6, 6, 100, 100}, kRed));
+  EXPECT_EQ(At(5, 5), kBlack);
+  EXPECT_EQ(At(6, 6), kRed);
+  EXPECT_EQ(At(7, 7), kRed);
+  ASSERT_TRUE(Fill({1, 1, 2, 2}, kGreen));
+  EXPECT_EQ(At(1, 1), kGreen);
+  EXPECT_EQ(At(2, 1), kBlack);
+  EXPECT_EQ(At(1, 2), kBlack);
+}
+
+TEST_F(RendererTest, GivenColourBecomesTheFillColour) {
+  ASSERT_TRUE(Fill({0, 0, 1, 1}, kBlue));
+  const base::Rect rect{2, 2, 3, 3};
+  ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));
+  EXPECT_EQ(At(2, 2), kBlue);
+}
+
+TEST_F(RendererTest, SimpleClipLimitsFillsUnlessTheFillIgnoresIt) {
+  ASSERT_TRUE(surface->SimpleClipRegion({2, 2, 4, 4}));
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kRed));
+  EXPECT_EQ(At(1, 1), kBlack);
+  EXPECT_EQ(At(2, 2), kRed);
+  EXPECT_EQ(At(4, 4), kBlack);
+  ASSERT_TRUE(Fill({0, 0, 1, 1}, kGreen, 0));
+  EXPECT_EQ(At(0, 0), kGreen);
+  ASSERT_TRUE(surface->NullClipRegion(nullptr));
+  ASSERT_TRUE(Fill({7, 7, 8, 8}, kBlue));
+  EXPECT_EQ(At(7, 7), kBlue);
+}
+
+TEST_F(RendererTest, ComplexClipIsTheUnionOfTheRectanglesAfterTheBounds) {
+  const base::Rect rects[] = {{0, 0, 8, 8}, {0, 0, 2, 2}, {5, 5, 6, 8}};
+  ASSERT_TRUE(surface->ComplexClipRegion(3, rects));
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kWhite));
+  const std::vector<uint32_t> pixels = Pixels(*surface);
+  int white = 0;
+  for (uint32_t p : pixels) white += p == kWhite;
+  EXPECT_EQ(white, 4 + 3);
+  EXPECT_EQ(At(1, 1), kWhite);
+  EXPECT_EQ(At(5, 7), kWhite);
+  EXPECT_EQ(At(4, 4), kBlack);  // inside the bounds only
+}
+
+TEST_F(RendererTest, PaletteIndicesAreLookedUpWhenDrawnInTheRealisedPalette) {
+  const GfxColor entries[] = {Rgb(kRed), Rgb(kGreen)};
+  ASSERT_TRUE(surface->ChangePalette(10, entries, 2));
+  const GfxColor index11 = GfxColor::Index(11);
+  const base::Rect rect{0, 0, 1, 1};
+  ASSERT_TRUE(surface->SolidFill(&rect, &index11, 1, nullptr));
+  EXPECT_EQ(At(0, 0), kBlack);  // not yet realised: the palette is black at first
+  ASSERT_TRUE(surface->RealizePalette());
+  ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));
+  EXPECT_EQ(At(0, 0), kGreen);
+}
+
+TEST_F(RendererTest, PaletteBelongsToTheRendererNotTheSurface) {
+  auto other = MakeSurface(1, 4, 4);
+  const GfxColor entries[] = {Rgb(kBlue)};
+  ASSERT_TRUE(other->ChangePalette(0, entries, 1));
+  ASSERT_TRUE(other->RealizePalette());
+  const GfxColor index0 = GfxColor::Index(0);
+  const base::Rect rect{0, 0, 1, 1};
+  ASSERT_TRUE(surface->SolidFill(&rect, &index0, 1, nullptr));
+  EXPECT_EQ(At(0, 0), kBlue);
+}
+
+TEST_F(RendererTest, DrawingStartRestoresTheStateAndKeepsThePixels) {
+  ASSERT_TRUE(surface->SimpleClipRegion({0, 0, 1, 1}));
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kRed));
+  surface->BeginDrawing();
+  EXPECT_EQ(At(0, 0), kRed);
+  const base::Rect rect{4, 4, 5, 5};
+  ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));  // no clip, black fill colour
+  EXPECT_EQ(At(4, 4), kBlack);
+  ASSERT_TRUE(Fill({3, 3, 4, 4}, kGreen));
+  EXPECT_EQ(At(3, 3), kGreen);
+}
+
+}  // namespace
+}  // namespace gfxtest
