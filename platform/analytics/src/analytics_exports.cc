@@ -73,7 +73,8 @@ json RecordEvent(const char* function, const OvnAnalyticsEventRecord* event,
               {"standard", event->standard},
               {"properties", Pairs(event->properties, event->propertyCount)},
               {"customDimensions", Pairs(dimensions, dimensionCount)},
-              {"configuration", Configuration(configuration)}};
+              {"configuration", Configuration(&event->configuration)},
+              {"serviceConfiguration", Configuration(configuration)}};
 }
 
 }  // namespace

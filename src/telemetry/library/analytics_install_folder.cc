@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "win32/loader.h"
 #include "win32/registry.h"
 
 namespace Telemetry {
@@ -26,11 +27,24 @@ std::string ReadFolderUnder(HKEY root, size_t bufferBytes) {
   return std::string(buffer.data());
 }
 
+// The client is installed where its executable lies, with a separator at the end as the install folder has it.
+std::string ApplicationFolder(size_t bufferBytes) {
+  std::vector<char> path(kAnalyticsPathBytes + 1, '\0');
+  const DWORD length = GetModuleFileNameA(nullptr, path.data(), kAnalyticsPathBytes);
+  if (length == 0 || length >= kAnalyticsPathBytes) return {};
+  std::string folder(path.data(), length);
+  const size_t cut = folder.find_last_of("\\/");
+  if (cut == std::string::npos) return {};
+  folder.resize(cut + 1);
+  return folder.size() < bufferBytes ? folder : std::string();
+}
+
 }  // namespace
 
 std::string ReadAnalyticsInstallFolder(size_t bufferBytes) {
   std::string folder = ReadFolderUnder(HKEY_LOCAL_MACHINE, bufferBytes);
   if (folder.empty()) folder = ReadFolderUnder(HKEY_CURRENT_USER, bufferBytes);
+  if (folder.empty()) folder = ApplicationFolder(bufferBytes);
   return folder;
 }
 

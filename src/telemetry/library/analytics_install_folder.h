@@ -12,8 +12,8 @@ inline constexpr const char* kAnalyticsLibraryFile = "AnalyticsInterface.dll";
 inline constexpr const char* kAnalyticsLibraryInPelorin = "Pelorin\\AnalyticsInterface.dll";
 inline constexpr size_t kAnalyticsPathBytes = 260;
 
-// The "InstallFolder" value under HKLM, else under HKCU, read into a buffer of `bufferBytes`; empty when neither
-// gives a text that fits.
+// The "InstallFolder" value under HKLM, else under HKCU, read into a buffer of `bufferBytes`. A machine without
+// either has the client where its executable lies: then the executable's folder. Empty when nothing fits.
 std::string ReadAnalyticsInstallFolder(size_t bufferBytes);
 
 // The three places inside a given folder, in the order they are tried.
