@@ -46,6 +46,8 @@ struct FrameStatistics {
 // Flush modes.
 inline constexpr uint8_t kFlushNormal = 0;
 inline constexpr uint8_t kFlushWindow = 1;
+// The flush result when there is no renderer or it keeps no frame timing record.
+inline constexpr int32_t kFlushNoRenderer = 2;
 
 class GfxDisplay {
  public:

@@ -11,10 +11,6 @@
 
 namespace engine {
 
-extern const EngineFunctionTable kEngineFunctionTable;
-extern const WdProcedureTable kWdProcedureTable;
-extern const EngineErrorCallback kErrorCallback;
-
 namespace {
 std::atomic<Engine::Impl*> g_current{nullptr};
 
@@ -111,6 +107,10 @@ bool Engine::LoadDriver(const std::string& path, std::string& error) {
   return true;
 }
 
+void* Engine::FindExport(const char* name) const {
+  return impl_->module ? dlsym(impl_->module, name) : nullptr;
+}
+
 void Engine::UnloadDriver() {
   Impl& impl = *impl_;
   if (!impl.module) return;
@@ -193,9 +193,9 @@ uint32_t Engine::SetInformation(uint32_t informationClass, void* buffer, uint32_
   return impl.link.procedures->setInformation(impl.driver, &request, pointer);
 }
 
-uint32_t Engine::SetSessionWindow(void* window, uint32_t width, uint32_t height) {
+uint32_t Engine::SetSessionWindow(void* window) {
   Impl& impl = *impl_;
-  impl.windowRecord = WindowRecord{window, width, height};
+  impl.windowRecord = WindowRecord{window};
   return SetInformation(driver_class::kSessionWindow, &impl.windowRecord, sizeof impl.windowRecord);
 }
 

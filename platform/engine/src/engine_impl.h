@@ -11,6 +11,12 @@
 
 namespace engine {
 
+// The tables and entries that the engine hands to a driver (helper_libraries.cc).
+extern const EngineFunctionTable kEngineFunctionTable;
+extern const WdProcedureTable kWdProcedureTable;
+extern const DirectWriteFunction kDirectWrite;
+extern const EngineErrorCallback kErrorCallback;
+
 class Engine::Impl {
  public:
   explicit Impl(EngineSettings settings);

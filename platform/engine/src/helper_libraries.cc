@@ -185,10 +185,10 @@ void ErrorCallback(uint64_t /*session*/, uint32_t code) {
 
 }  // namespace
 
-const EngineFunctionTable kEngineFunctionTable{{}, BindLibrary};
-const WdProcedureTable kWdProcedureTable{{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, WdQuery, WdSet}};
-const DirectWriteFunction kDirectWrite = DirectWrite;
-const EngineErrorCallback kErrorCallback = ErrorCallback;
+extern const EngineFunctionTable kEngineFunctionTable{{}, BindLibrary};
+extern const WdProcedureTable kWdProcedureTable{{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, WdQuery, WdSet}};
+extern const DirectWriteFunction kDirectWrite = DirectWrite;
+extern const EngineErrorCallback kErrorCallback = ErrorCallback;
 
 uint32_t Engine::Impl::Bind(const char* name, const void** slot) {
   constexpr uint32_t kUnknownLibrary = 1;

@@ -7,8 +7,6 @@
 
 namespace engine {
 
-extern const DirectWriteFunction kDirectWrite;
-
 namespace {
 
 constexpr uint32_t kQueryFailed = 1;
@@ -165,9 +163,9 @@ uint32_t Engine::Impl::EngineQuery(uint32_t informationClass, void* buffer, uint
 uint32_t Engine::Impl::EngineSet(uint32_t informationClass, void* buffer, uint32_t length) {
   switch (informationClass) {
     case engine_class::kWindowObject: {
+      // The driver passes the object itself in the buffer's place; no buffer clears it.
       const std::lock_guard lock(mutex);
-      windowObject = 0;
-      if (buffer && length >= sizeof(uint64_t)) std::memcpy(&windowObject, buffer, sizeof windowObject);
+      windowObject = length == sizeof(uint64_t) ? reinterpret_cast<uint64_t>(buffer) : 0;
       return status::kSuccess;
     }
     case engine_class::kPointerCleared: {

@@ -46,18 +46,9 @@ struct LocatedObject {
   explicit operator bool() const { return data != nullptr; }
 };
 
-}  // namespace ovn::gfx::cache
-
-// The cache record of a session (in the global namespace beside the session context that holds it).
 class QxBitmapCache {
  public:
-  using CacheAllocator = ovn::gfx::cache::CacheAllocator;
-  using CacheGeometry = ovn::gfx::cache::CacheGeometry;
-  using CacheSpan = ovn::gfx::cache::CacheSpan;
-  using LocatedObject = ovn::gfx::cache::LocatedObject;
-  using QxHandleDisambiguation = ovn::gfx::cache::QxHandleDisambiguation;
-
-  explicit QxBitmapCache(CacheAllocator& allocator = ovn::gfx::cache::HeapAllocator()) : allocator_(&allocator) {}
+  explicit QxBitmapCache(CacheAllocator& allocator = HeapAllocator()) : allocator_(&allocator) {}
   QxBitmapCache(const QxBitmapCache&) = delete;
   QxBitmapCache& operator=(const QxBitmapCache&) = delete;
 
@@ -128,7 +119,7 @@ class QxBitmapCache {
   std::span<const uint8_t> LocateForHash(uint16_t handle);
 
   CacheAllocator* allocator_;
-  ovn::gfx::cache::CacheStorage storage_;
+  CacheStorage storage_;
   uint16_t handleMask_ = 0;
   uint32_t writePosition_ = 0;
   uint32_t purgeCursor_ = 0;
@@ -136,4 +127,7 @@ class QxBitmapCache {
   std::vector<uint32_t> handleToPosition_;
   std::vector<uint64_t> handleValid_;
   std::unique_ptr<QxHandleDisambiguation> disambiguation_;
+  std::vector<uint8_t> copyScratch_;  // the object being kept alive by a purge
 };
+
+}  // namespace ovn::gfx::cache

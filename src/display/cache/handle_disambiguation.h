@@ -14,6 +14,7 @@ struct HashPair {
   uint32_t c = 0;
   uint32_t b = 0;
 };
+HashPair Lookup3Hash2(std::span<const uint8_t> data, uint32_t pc, uint32_t pb);
 HashPair HashCacheObject(std::span<const uint8_t> data);
 inline uint16_t HashHandleOf(std::span<const uint8_t> data) {
   return static_cast<uint16_t>(HashCacheObject(data).c);

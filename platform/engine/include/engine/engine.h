@@ -71,6 +71,8 @@ class Engine {
 
   // Opens the module and calls its Load. False, with a text, when the module or Load cannot be used.
   bool LoadDriver(const std::string& path, std::string& error);
+  // Another export of the loaded module, or null.
+  void* FindExport(const char* name) const;
   // Calls the unload procedure and closes the module.
   void UnloadDriver();
 
@@ -83,7 +85,7 @@ class Engine {
   uint32_t QueryInformation(uint32_t informationClass, void* buffer, uint32_t length, uint32_t* bytesReturned);
   uint32_t SetInformation(uint32_t informationClass, void* buffer, uint32_t length, void* pointer = nullptr);
   // Gives the driver the session window (class 8). The record stays the engine's.
-  uint32_t SetSessionWindow(void* window, uint32_t width, uint32_t height);
+  uint32_t SetSessionWindow(void* window);
 
   // Hands one buffer of the graphics channel to the driver's hook, on the calling thread. False without a hook.
   bool Deliver(uint32_t kind, std::span<const uint8_t> data);

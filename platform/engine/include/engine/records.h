@@ -183,8 +183,6 @@ static_assert(sizeof(MonitorLayout) == 668 && offsetof(MonitorLayout, monitors) 
 // The session's window as the engine describes it to the driver (driver set-information class 8).
 struct WindowRecord {
   void* window;  // the session window handle
-  uint32_t width;
-  uint32_t height;
 };
 static_assert(offsetof(WindowRecord, window) == 0);
 

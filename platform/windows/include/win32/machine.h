@@ -25,6 +25,8 @@ enum class Fact : uint32_t {
   kProcessorName,   // /proc/cpuinfo "model name"
   kProcessorCount,  // the processors this process may run on, in decimal
   kMachineId,       // /etc/machine-id
+  // S-1-5-21-<three numbers from the machine id>-<1000 + uid>; HKEY_CURRENT_USER is HKEY_USERS\<this SID>.
+  kUserSid,
 };
 
 // The fact as UTF-8 text; empty when Linux does not know it.

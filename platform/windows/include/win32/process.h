@@ -89,5 +89,7 @@ VDQX_PLATFORM_API void GetNativeSystemInfo(LPSYSTEM_INFO info);
 VDQX_PLATFORM_API BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 VDQX_PLATFORM_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD length);
 VDQX_PLATFORM_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD length);
+// The machine's variables (SystemRoot, ProgramFiles, USERPROFILE, TEMP...), then those of the Linux process.
 VDQX_PLATFORM_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD length);
+VDQX_PLATFORM_API DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD length);
 }

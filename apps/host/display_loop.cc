@@ -1,0 +1,92 @@
+#include "display_loop.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace host {
+
+namespace {
+constexpr int kFrameWaitMs = 15;
+constexpr uint32_t kBytesPerPixel = 4;
+constexpr char kTitle[] = "vdqx";
+}  // namespace
+
+struct DisplayLoop::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+
+  ~Sdl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  void Show(const Picture& picture) {
+    if (picture.width == 0 || picture.height == 0) return;
+    if (!window) {
+      window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(picture.width),
+                                static_cast<int>(picture.height), SDL_WINDOW_RESIZABLE);
+      if (!window) return;
+      renderer = SDL_CreateRenderer(window, -1, 0);
+      if (!renderer) return;
+    }
+    if (!renderer) return;
+    if (picture.width != width || picture.height != height) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  static_cast<int>(picture.width), static_cast<int>(picture.height));
+      width = picture.width;
+      height = picture.height;
+      SDL_SetWindowSize(window, static_cast<int>(width), static_cast<int>(height));
+    }
+    if (!texture) return;
+    SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), static_cast<int>(picture.width * kBytesPerPixel));
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+};
+
+std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vdqx-host: no display (%s); running headless\n", SDL_GetError());
+    return nullptr;
+  }
+  // Without a display SDL falls back to a driver that shows nothing, without an error.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver ? driver : "";
+  if (name.empty() || name == "offscreen" || name == "dummy") {
+    std::fprintf(stderr, "vdqx-host: no display; running headless\n");
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<DisplayLoop> loop(new DisplayLoop);
+  loop->sdl_ = std::make_unique<Sdl>();
+  return loop;
+}
+
+DisplayLoop::~DisplayLoop() = default;
+
+void DisplayLoop::Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed) {
+  uint64_t generation = 0;
+  Picture picture;
+  while (!finished) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kFrameWaitMs)) {
+      do {
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+          closed = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) generation = 0;
+      } while (SDL_PollEvent(&event));
+    }
+    if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#pragma once
+// The window on the screen: SDL on the main thread shows the session's picture as it changes and stays responsive
+// while the session runs on its own thread. Without a display the host runs headless.
+
+#include <atomic>
+#include <memory>
+
+#include "host_window.h"
+
+namespace host {
+
+class DisplayLoop {
+ public:
+  // Opens SDL's video; null, with a line on standard error, when there is no display to show a window on.
+  static std::unique_ptr<DisplayLoop> Open();
+  ~DisplayLoop();
+
+  // Shows the picture until finished is set; sets closed when the user closes the window.
+  void Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed);
+
+ private:
+  DisplayLoop() = default;
+  struct Sdl;
+  std::unique_ptr<Sdl> sdl_;
+};
+
+}  // namespace host

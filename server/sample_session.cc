@@ -1,0 +1,81 @@
+#include "server/sample_session.h"
+
+#include "server/stream.h"
+
+namespace server {
+
+namespace {
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+constexpr int32_t kTaskbarHeight = 40;
+constexpr int kFrames = 240;
+constexpr uint32_t kFrameMs = 40;
+
+constexpr Rgb kDesktop{0x2B, 0x57, 0x8C};
+constexpr Rgb kTaskbar{0x1E, 0x1E, 0x24};
+constexpr Rgb kStartButton{0x3C, 0xB3, 0x71};
+constexpr Rgb kWindowFace{0xEE, 0xEE, 0xEE};
+constexpr Rgb kTitleActive{0x33, 0x66, 0xCC};
+constexpr Rgb kTitleIdle{0x88, 0x88, 0x99};
+constexpr Rgb kTextLine{0x99, 0x99, 0x99};
+constexpr Rgb kBall{0xE0, 0x40, 0x30};
+constexpr Rgb kBar{0x40, 0xC0, 0x60};
+constexpr Rgb kClockFace{0xF0, 0xD0, 0x40};
+
+struct Window {
+  base::Rect frame;
+  Rgb title;
+};
+
+void DrawWindow(Stream& stream, const Window& window) {
+  const base::Rect& f = window.frame;
+  stream.Fill(kWindowFace, f).Fill(window.title, {f.left, f.top, f.right, f.top + 24});
+  for (int32_t y = f.top + 40; y + 8 < f.bottom; y += 18)
+    stream.Fill(kTextLine, {f.left + 12, y, f.right - 12 - (y * 7) % 60, y + 6});
+}
+
+void DrawDesktop(Stream& stream) {
+  stream.Fill(kDesktop, {0, 0, kWidth, kHeight - kTaskbarHeight})
+      .Fill(kTaskbar, {0, kHeight - kTaskbarHeight, kWidth, kHeight})
+      .Fill(kStartButton, {6, kHeight - kTaskbarHeight + 6, 90, kHeight - 6});
+  DrawWindow(stream, {{60, 60, 460, 360}, kTitleIdle});
+  DrawWindow(stream, {{520, 120, 960, 520}, kTitleActive});
+}
+
+}  // namespace
+
+std::vector<QxrRecord> SampleSessionRecords() {
+  Recording recording;
+  InitParams init;
+  init.width = kWidth;
+  init.height = kHeight;
+  Stream opening;
+  opening.Init(init);
+  DrawDesktop(opening);
+  recording.Data(opening.EndOfFrame().Take());
+
+  // A ball bounces inside the first window, a progress bar fills in the second, and the clock blinks.
+  const base::Rect arena{72, 100, 448, 348};
+  const int32_t ball = 24;
+  int32_t x = arena.left, y = arena.top, dx = 7, dy = 5;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Stream stream;
+    stream.Fill(kWindowFace, {x, y, x + ball, y + ball});
+    x += dx;
+    y += dy;
+    if (x < arena.left || x + ball > arena.right) dx = -dx, x += 2 * dx;
+    if (y < arena.top || y + ball > arena.bottom) dy = -dy, y += 2 * dy;
+    stream.Fill(kBall, {x, y, x + ball, y + ball});
+    const int32_t progress = 540 + (frame % 120) * 400 / 120;
+    if (frame % 120 == 0) stream.Fill(kWindowFace, {540, 470, 940, 500});
+    stream.Fill(kBar, {540, 470, progress, 500});
+    stream.Fill(frame % 25 < 12 ? kClockFace : kTaskbar, {kWidth - 80, kHeight - 30, kWidth - 10, kHeight - 10});
+    // Every few seconds the second window's text scrolls up by a line.
+    if (frame % 50 == 49) stream.ScreenCopy({532, 178, 948, 510}, {532, 160});
+    recording.Data(stream.EndOfFrame().Take()).Pause(kFrameMs);
+  }
+  return recording.Take();
+}
+
+}  // namespace server

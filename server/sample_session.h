@@ -1,0 +1,13 @@
+#pragma once
+// The built-in sample session that vdqx-host plays without a recording: a desktop in motion, with a few windows,
+// fills and things that move.
+
+#include <vector>
+
+#include "server/recording.h"
+
+namespace server {
+
+std::vector<QxrRecord> SampleSessionRecords();
+
+}  // namespace server

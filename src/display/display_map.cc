@@ -1,0 +1,49 @@
+#include "display/display_map.h"
+
+#include <unordered_map>
+
+#include "trace/trace.h"
+
+namespace ovn::gfx {
+namespace {
+
+std::unordered_map<uint64_t, std::unique_ptr<GfxDisplay>>& DisplayMap() {
+  static auto* map = new std::unordered_map<uint64_t, std::unique_ptr<GfxDisplay>>;
+  return *map;
+}
+
+uint64_t KeyOf(const GfxDisplay* display) {
+  return reinterpret_cast<uint64_t>(display);
+}
+
+}  // namespace
+
+bool AddDisplay(std::unique_ptr<GfxDisplay> display) {
+  if (!display) return false;
+  try {
+    const uint64_t key = KeyOf(display.get());
+    DisplayMap()[key] = std::move(display);
+    return true;
+  } catch (...) {
+    DVQ_TRACE(DVQ_ERROR, "AddDisplay: the display map could not grow");
+    return false;
+  }
+}
+
+void RemoveDisplay(const GfxDisplay* display) {
+  // The display leaves the map before it is destroyed, so that its destructor finds the map consistent.
+  DisplayMap().extract(KeyOf(display));
+}
+
+size_t DisplayCount() {
+  return DisplayMap().size();
+}
+
+void CleanupDisplays() {
+  DVQ_TRACE(DVQ_INFO, "CleanupDisplays: %zu displays", DisplayMap().size());
+  auto displays = std::move(DisplayMap());
+  DisplayMap().clear();
+  displays.clear();
+}
+
+}  // namespace ovn::gfx

@@ -1,0 +1,68 @@
+// DriverClose and the protocol teardown: wait for the threads inside, refuse further data, give the engine's
+// objects back, tear the session down and free it.
+
+#include "busy_count.h"
+#include "display/display_map.h"
+#include "driver_procedures.h"
+#include "gfx/gfx_render.h"
+#include "performance_counters.h"
+#include "protocol/commands/init_command.h"
+#include "protocol/engine_link.h"
+#include "protocol/platform_layer.h"
+#include "protocol/session_context.h"
+#include "session_allocation.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr uint32_t kCloseWaitMs = 100;
+constexpr int kCloseWaits = 10;
+
+bool WaitForThreadsInside() {
+  const engine::OsLibrary* os = TheEngineLink().Os();
+  for (int sleeps = 0; DriverBusyCount().load() > 0; ++sleeps) {
+    if (sleeps == kCloseWaits || !os || !os->sleep) return false;
+    os->sleep(kCloseWaitMs);
+  }
+  return true;
+}
+
+void ReleaseEngineObjects(QxSessionContext& session) {
+  if (!session.windowObject) return;
+  EngineSetInfo(engine::engine_class::kWindowObject, nullptr, 0);
+  const engine::GraphicsLibrary* graphics = TheEngineLink().Graphics();
+  if (graphics && graphics->releaseWindowObject) graphics->releaseWindowObject(&session.windowObject);
+  if (!session.pointerImage) return;
+  EngineSetInfo(engine::engine_class::kPointerCleared, nullptr, 0);
+  if (const auto setPointer = PlatformEntry(session.platform, &PlatformLayerInterface::setPointer))
+    setPointer(session.driver, 0);
+  if (graphics && graphics->destroyPointerImage) graphics->destroyPointerImage(&session.pointerImage);
+  session.pointerImage = 0;
+}
+
+}  // namespace
+
+void QxSessionTeardown(QxSessionContext& session) {
+  if (session.runState == QxSessionContext::kRunning) Qx2Stop(session);
+  ovn::gfx::CleanupDisplays();
+  QxDestroyPlatformLayer(session.platform);
+  session.platform = nullptr;
+}
+
+uint32_t DriverClose(engine::DriverRecord* driver) {
+  if (!WaitForThreadsInside()) return engine::status::kCloseBusy;
+  DriverClosing().exchange(1);
+  const BusyScope busy("DriverClose");
+  if (busy.Entered() > 1) return engine::status::kCloseBusy;
+
+  if (QxSessionContext* session = SessionOf(driver)) {
+    ReleaseEngineObjects(*session);
+    QxSessionTeardown(*session);
+    // The record forgets the context with its memory, so that nothing can reach it after close.
+    driver->session = nullptr;
+    DeleteSessionContext(session);
+  }
+  GfxUnloadTable();
+  StopPerformanceCounters();
+  return engine::status::kSuccess;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The session callbacks of the platform layer: the session start that the INIT handler runs once the drawing
+// machinery stands (display mode, renderer, counters, metrics), the session stop, and the visually-ready notice.
+
+#include <cstdint>
+
+#include "engine/driver_link.h"
+
+struct QxSessionContext;
+
+void QxSessionStart(engine::DriverRecord* driver);
+void QxSessionNotify(engine::DriverRecord* driver);
+void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t value, uint8_t kind);
+
+// Fills the process-wide display-mode record and announces it to the engine (WD set class 42).
+void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t height, uint32_t desktopWidth,
+                         uint32_t desktopHeight, uint32_t modeCode, bool capabilitiesUpdate);
+// Bits per pixel of a display-mode code.
+uint16_t BitsPerPixelOfModeCode(uint32_t modeCode);
