@@ -45,6 +45,7 @@ Engine::Impl::Impl(EngineSettings engineSettings) : settings(std::move(engineSet
   timers = std::make_unique<TimerService>(*clock);
   wdLink.procedures = &kWdProcedureTable;
   wdLink.wdHandle = this;
+  link.engineFunctions = &kEngineFunctionTable;
 }
 
 Engine::Impl::~Impl() {
@@ -251,6 +252,9 @@ uint16_t Engine::OpenSizeWord() const {
 }
 const DriverLinkRecord& Engine::Link() const {
   return impl_->link;
+}
+WdLink* Engine::Wd() {
+  return &impl_->wdLink;
 }
 DriverRecord* Engine::Driver() {
   return impl_->driver;

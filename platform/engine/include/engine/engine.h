@@ -103,6 +103,8 @@ class Engine {
   uint16_t OpenSizeWord() const;
 
   const DriverLinkRecord& Link() const;
+  // The WD link that the engine hands the driver at open.
+  WdLink* Wd();
   DriverRecord* Driver();
   Clock& GetClock();
   Profile& GetProfile();

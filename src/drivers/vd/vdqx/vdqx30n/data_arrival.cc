@@ -11,6 +11,7 @@
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
+#include "win32/debug.h"
 #include "win32/event_log.h"
 
 namespace {
@@ -103,7 +104,7 @@ void QxDispatchCmd(engine::DriverRecord* driver, uint16_t channelArgument, const
     DVQ_TRACE(DVQ_INFO, "QxDispatchCmd: the session is suspended; buffer dropped");
     return;
   }
-  AccountReceivedBytes(length);
+  ovn::gfx::AccountReceivedBytes(length);
   QxErrorInfo error{};
   // A null buffer is an empty one: the dispatcher never reads an earlier buffer again.
   if (channelArgument == engine::kDataChannelArgument &&

@@ -199,7 +199,7 @@ void QxSessionStart(engine::DriverRecord* driver) {
   }
   InitializeDisplay(*session, *session->display);
   BindPerformanceCounters(*session);
-  InitializeMetrics(TransportKind(driver));
+  ovn::gfx::InitializeMetrics(TransportKind(driver));
   ResetUnreliablePath(driver);
   EngineSetInfo(engine::engine_class::kModeUpdateStyle, nullptr,
                 session->capabilities.modeUpdateStyle == kModeUpdateStyleOne ? kModeUpdateStyleDeferred

@@ -1,0 +1,701 @@
+#include "win32/window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "injected_failure.h"
+#include "wide_text.h"
+#include "win32/process.h"
+#include "win32/threads.h"
+#include "win32/time.h"
+
+namespace win32::detail {
+namespace {
+
+constexpr ATOM kFirstClassAtom = 0xC000;
+constexpr uintptr_t kFirstWindowValue = 0x10010;
+constexpr uintptr_t kWindowValueStep = 0x10;
+constexpr int kDefaultWidth = 1024;
+constexpr int kDefaultHeight = 768;
+constexpr size_t kBytesPerPixel = 4;
+const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+struct WindowClass {
+  std::u16string name;
+  WNDPROC procedure = nullptr;
+  int extraBytes = 0;
+  HINSTANCE instance = nullptr;
+  ATOM atom = 0;
+  bool ansi = false;
+  unsigned windows = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> windowClass;
+  WNDPROC procedure = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};
+  SIZE client{};
+  bool visible = false;
+  DWORD threadId = 0;
+  LONG_PTR userData = 0;
+  std::vector<uint8_t> extra;
+  std::vector<uint8_t> pixels;  // client.cx × client.cy × 4: blue, green, red, unused
+};
+
+// A message sent from another thread: the target's thread calls the procedure and hands back the result.
+struct SentMessage {
+  MSG message{};
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct MessageQueue {
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  bool quit = false;
+  int quitCode = 0;
+  std::condition_variable changed;
+};
+
+struct WindowState {
+  std::mutex lock;  // guards everything here; never held while a window procedure runs
+  std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by folded name
+  std::map<uintptr_t, std::shared_ptr<Window>> windows;
+  std::map<DWORD, std::shared_ptr<MessageQueue>> queues;
+  ATOM nextAtom = kFirstClassAtom;
+  uintptr_t nextWindow = kFirstWindowValue;
+  WindowPresentListener listener = nullptr;
+  void* listenerContext = nullptr;
+};
+
+WindowState& State() {
+  static auto* state = new WindowState;
+  return *state;
+}
+
+std::shared_ptr<Window> FindWindow(WindowState& state, HWND handle) {
+  const auto it = state.windows.find(reinterpret_cast<uintptr_t>(handle));
+  return it == state.windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> WindowOf(HWND handle) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  return FindWindow(state, handle);
+}
+
+std::shared_ptr<MessageQueue> QueueOf(WindowState& state, DWORD thread) {
+  auto& queue = state.queues[thread];
+  if (!queue) queue = std::make_shared<MessageQueue>();
+  return queue;
+}
+
+bool HasFrame(DWORD style) {
+  return (style & WS_CAPTION) == WS_CAPTION;
+}
+
+SIZE ClientSizeOf(const RECT& rect, DWORD style) {
+  LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (HasFrame(style)) {
+    width -= 2 * kWindowFrameWidth;
+    height -= kWindowCaptionHeight + kWindowFrameWidth;
+  }
+  return {std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+}
+
+// Resizes the pixel buffer, keeping what overlaps.
+void ResizePixels(Window& window, SIZE size) {
+  if (size.cx == window.client.cx && size.cy == window.client.cy) return;
+  std::vector<uint8_t> pixels(static_cast<size_t>(size.cx) * size.cy * kBytesPerPixel, 0);
+  const LONG rows = std::min(size.cy, window.client.cy), columns = std::min(size.cx, window.client.cx);
+  for (LONG y = 0; y < rows; ++y) {
+    std::memcpy(&pixels[static_cast<size_t>(y) * size.cx * kBytesPerPixel],
+                &window.pixels[static_cast<size_t>(y) * window.client.cx * kBytesPerPixel],
+                static_cast<size_t>(columns) * kBytesPerPixel);
+  }
+  window.pixels = std::move(pixels);
+  window.client = size;
+}
+
+LPARAM PackSize(SIZE size) {
+  return static_cast<LPARAM>((static_cast<uint32_t>(size.cy & 0xFFFF) << 16) | (size.cx & 0xFFFF));
+}
+
+bool InFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
+  if (window == kThreadMessagesOnly && message.hwnd != nullptr) return false;
+  if (window && window != kThreadMessagesOnly && message.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return message.message >= filterMin && message.message <= filterMax;
+}
+
+LRESULT CallProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto window = WindowOf(handle);
+  if (!window || !window->procedure) return 0;
+  return window->procedure(handle, message, wParam, lParam);
+}
+
+// Runs the messages that other threads sent to this one. Called without the lock.
+void RunSentMessages(const std::shared_ptr<MessageQueue>& queue) {
+  WindowState& state = State();
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    {
+      const std::lock_guard guard(state.lock);
+      if (queue->sent.empty()) return;
+      sent = queue->sent.front();
+      queue->sent.pop_front();
+    }
+    const LRESULT result =
+        CallProcedure(sent->message.hwnd, sent->message.message, sent->message.wParam, sent->message.lParam);
+    const std::lock_guard guard(state.lock);
+    sent->result = result;
+    sent->done = true;
+    queue->changed.notify_all();
+  }
+}
+
+// Takes (or with `remove` false, copies) the first message that passes the filter; a quit comes when no posted
+// message passes. Answers false when there is none.
+bool TakeMessage(MessageQueue& queue, MSG& out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  const auto it = std::find_if(queue.posted.begin(), queue.posted.end(),
+                               [&](const MSG& message) { return InFilter(message, window, filterMin, filterMax); });
+  if (it != queue.posted.end()) {
+    out = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  if (queue.quit) {
+    out = {};
+    out.message = WM_QUIT;
+    out.wParam = static_cast<WPARAM>(queue.quitCode);
+    out.time = GetTickCount();
+    if (remove) queue.quit = false;
+    return true;
+  }
+  return false;
+}
+
+bool ValidFilterWindow(WindowState& state, HWND window) {
+  if (!window || window == kThreadMessagesOnly) return true;
+  const auto found = FindWindow(state, window);
+  return found && found->threadId == GetCurrentThreadId();
+}
+
+BOOL Post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  DWORD thread = GetCurrentThreadId();
+  if (handle) {
+    const auto window = FindWindow(state, handle);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    thread = window->threadId;
+  }
+  const auto queue = QueueOf(state, thread);
+  queue->posted.push_back({handle, message, wParam, lParam, GetTickCount(), {}});
+  queue->changed.notify_all();
+  return TRUE;
+}
+
+ATOM Register(const std::u16string& name, WNDPROC procedure, int extraBytes, HINSTANCE instance, bool ansi) {
+  if (name.empty() || !procedure || extraBytes < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (CallFails("RegisterClassExW")) return 0;
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  auto& entry = state.classes[text::FoldCase(name)];
+  if (entry) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  entry = std::make_shared<WindowClass>(WindowClass{name, procedure, extraBytes, instance, state.nextAtom++, ansi, 0});
+  return entry->atom;
+}
+
+BOOL Unregister(const std::u16string& name) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto it = state.classes.find(text::FoldCase(name));
+  if (it == state.classes.end()) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (it->second->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  state.classes.erase(it);
+  return TRUE;
+}
+
+HWND Create(DWORD exStyle, const std::u16string& className, const std::u16string& windowName, const char* ansiName,
+            const char* ansiClass, DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
+            HINSTANCE instance, LPVOID parameter) {
+  if (CallFails("CreateWindowExW")) return nullptr;
+  WindowState& state = State();
+  auto window = std::make_shared<Window>();
+  {
+    const std::lock_guard guard(state.lock);
+    const auto it = state.classes.find(text::FoldCase(className));
+    if (it == state.classes.end()) {
+      SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+      return nullptr;
+    }
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) {
+      width = kDefaultWidth;
+      height = kDefaultHeight;
+    }
+    window->handle = reinterpret_cast<HWND>(state.nextWindow);
+    state.nextWindow += kWindowValueStep;
+    window->windowClass = it->second;
+    window->procedure = it->second->procedure;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    window->visible = style & WS_VISIBLE;
+    window->threadId = GetCurrentThreadId();
+    window->extra.assign(static_cast<size_t>(it->second->extraBytes), 0);
+    ResizePixels(*window, ClientSizeOf(window->rect, style));
+    ++it->second->windows;
+    state.windows[reinterpret_cast<uintptr_t>(window->handle)] = window;
+    QueueOf(state, window->threadId);
+  }
+  // The creation messages carry the parameters in the form the class asked for.
+  CREATESTRUCTW wide{
+      parameter,          instance,          menu,   parent, height, width, y, x, static_cast<LONG>(style),
+      windowName.c_str(), className.c_str(), exStyle};
+  CREATESTRUCTA narrow{parameter, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                       ansiName,  ansiClass, exStyle};
+  const LPARAM create =
+      window->windowClass->ansi && ansiClass ? reinterpret_cast<LPARAM>(&narrow) : reinterpret_cast<LPARAM>(&wide);
+  if (!CallProcedure(window->handle, WM_NCCREATE, 0, create) ||
+      CallProcedure(window->handle, WM_CREATE, 0, create) == -1) {
+    DestroyWindow(window->handle);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return window->handle;
+}
+
+LONG_PTR GetLong(HWND handle, int index) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (index == GWLP_USERDATA) return window->userData;
+  if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(window->procedure);
+  if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extra.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  LONG_PTR value = 0;
+  std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof value);
+  return value;
+}
+
+LONG_PTR SetLong(HWND handle, int index, LONG_PTR value) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LONG_PTR previous = 0;
+  if (index == GWLP_USERDATA) {
+    previous = std::exchange(window->userData, value);
+  } else if (index == GWLP_WNDPROC) {
+    previous = reinterpret_cast<LONG_PTR>(std::exchange(window->procedure, reinterpret_cast<WNDPROC>(value)));
+  } else if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= window->extra.size()) {
+    std::memcpy(&previous, &window->extra[static_cast<size_t>(index)], sizeof previous);
+    std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof value);
+  } else {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);  // a previous value of 0 is not a failure
+  return previous;
+}
+
+BOOL ReceiveMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, bool wait, bool remove) {
+  if (!message) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  WindowState& state = State();
+  std::shared_ptr<MessageQueue> queue;
+  {
+    const std::lock_guard guard(state.lock);
+    if (!ValidFilterWindow(state, window)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+    queue = QueueOf(state, GetCurrentThreadId());
+  }
+  for (;;) {
+    RunSentMessages(queue);
+    std::unique_lock guard(state.lock);
+    if (!queue->sent.empty()) continue;
+    if (TakeMessage(*queue, *message, window, filterMin, filterMax, remove)) return TRUE;
+    if (!wait) return FALSE;
+    queue->changed.wait(guard);
+  }
+}
+
+}  // namespace
+}  // namespace win32::detail
+
+using namespace win32::detail;
+namespace text = win32::text;
+
+namespace win32 {
+
+bool PresentWindowPixels(HWND handle, const RECT& rect, const void* pixels, size_t stride) {
+  WindowState& state = State();
+  RECT changed{};
+  WindowPresentListener listener = nullptr;
+  void* context = nullptr;
+  {
+    const std::lock_guard guard(state.lock);
+    const auto window = FindWindow(state, handle);
+    if (!window || !pixels) return false;
+    changed = {std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min(rect.right, window->client.cx),
+               std::min(rect.bottom, window->client.cy)};
+    if (changed.left < changed.right && changed.top < changed.bottom) {
+      const auto* source = static_cast<const uint8_t*>(pixels);
+      const size_t rowBytes = static_cast<size_t>(changed.right - changed.left) * kBytesPerPixel;
+      for (LONG y = changed.top; y < changed.bottom; ++y) {
+        const uint8_t* from = source + static_cast<size_t>(y - rect.top) * stride +
+                              static_cast<size_t>(changed.left - rect.left) * kBytesPerPixel;
+        uint8_t* to = &window->pixels[(static_cast<size_t>(y) * window->client.cx + changed.left) * kBytesPerPixel];
+        std::memcpy(to, from, rowBytes);
+      }
+    } else {
+      changed = {};
+    }
+    listener = state.listener;
+    context = state.listenerContext;
+  }
+  // Told after the lock: a listener reads the pixels back.
+  if (listener) listener(context, handle, changed);
+  return true;
+}
+
+void SetWindowPresentListener(WindowPresentListener listener, void* context) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  state.listener = listener;
+  state.listenerContext = context;
+}
+
+bool ReadWindowPixels(HWND handle, std::vector<uint8_t>& pixels, SIZE& size) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  if (!window) return false;
+  pixels = window->pixels;
+  size = window->client;
+  return true;
+}
+
+}  // namespace win32
+
+extern "C" {
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+  if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpszClassName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->cbWndExtra, windowClass->hInstance,
+                  false);
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+  if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) || !windowClass->lpszClassName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(text::FromAnsi(windowClass->lpszClassName), windowClass->lpfnWndProc, windowClass->cbWndExtra,
+                  windowClass->hInstance, true);
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  return Unregister(std::u16string(text::View(className)));
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+  return Unregister(text::FromAnsi(className ? className : ""));
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+  return Create(exStyle, std::u16string(text::View(className)), std::u16string(text::View(windowName)), nullptr,
+                nullptr, style, x, y, width, height, parent, menu, instance, parameter);
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+  return Create(exStyle, text::FromAnsi(className ? className : ""), text::FromAnsi(windowName ? windowName : ""),
+                windowName ? windowName : "", className ? className : "", style, x, y, width, height, parent, menu,
+                instance, parameter);
+}
+
+BOOL DestroyWindow(HWND handle) {
+  WindowState& state = State();
+  {
+    const std::lock_guard guard(state.lock);
+    const auto window = FindWindow(state, handle);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (window->threadId != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);  // only the thread that made a window destroys it
+      return FALSE;
+    }
+  }
+  CallProcedure(handle, WM_DESTROY, 0, 0);
+  CallProcedure(handle, WM_NCDESTROY, 0, 0);
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  if (!window) return TRUE;  // the procedure destroyed it already
+  --window->windowClass->windows;
+  state.windows.erase(reinterpret_cast<uintptr_t>(handle));
+  const auto queue = QueueOf(state, window->threadId);
+  std::erase_if(queue->posted, [&](const MSG& message) { return message.hwnd == handle; });
+  return TRUE;
+}
+
+BOOL IsWindow(HWND handle) {
+  return WindowOf(handle) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND handle, int command) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  if (!window) return FALSE;
+  const bool wasVisible = window->visible;
+  window->visible = command != SW_HIDE;
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND handle) {
+  const auto window = WindowOf(handle);
+  return window && window->visible ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND handle, RECT* rect) {
+  const auto window = WindowOf(handle);
+  if (!window || !rect) {
+    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const std::lock_guard guard(State().lock);
+  *rect = {0, 0, window->client.cx, window->client.cy};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect) {
+  const auto window = WindowOf(handle);
+  if (!window || !rect) {
+    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const std::lock_guard guard(State().lock);
+  *rect = window->rect;
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT flags) {
+  WindowState& state = State();
+  SIZE client{};
+  bool resized = false;
+  {
+    const std::lock_guard guard(state.lock);
+    const auto window = FindWindow(state, handle);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    RECT rect = window->rect;
+    if (!(flags & SWP_NOMOVE)) {
+      rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      rect.right = rect.left + std::max(width, 0);
+      rect.bottom = rect.top + std::max(height, 0);
+    }
+    window->rect = rect;
+    client = ClientSizeOf(rect, window->style);
+    resized = client.cx != window->client.cx || client.cy != window->client.cy;
+    ResizePixels(*window, client);
+  }
+  if (resized) SendMessageW(handle, WM_SIZE, 0, PackSize(client));
+  return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (HasFrame(style)) {
+    rect->left -= kWindowFrameWidth;
+    rect->right += kWindowFrameWidth;
+    rect->top -= kWindowCaptionHeight;
+    rect->bottom += kWindowFrameWidth;
+  }
+  return TRUE;
+}
+
+BOOL OffsetRect(RECT* rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
+  return GetLong(handle, index);
+}
+LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
+  return SetLong(handle, index, value);
+}
+LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
+  return GetLong(handle, index);
+}
+LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+  return SetLong(handle, index, value);
+}
+
+DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
+  const auto window = WindowOf(handle);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (processId) *processId = GetCurrentProcessId();
+  return window->threadId;
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Post(window, message, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Post(window, message, wParam, lParam);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto queue = QueueOf(state, threadId);
+  queue->posted.push_back({nullptr, message, wParam, lParam, GetTickCount(), {}});
+  queue->changed.notify_all();
+  return TRUE;
+}
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowState& state = State();
+  std::shared_ptr<MessageQueue> target;
+  std::shared_ptr<SentMessage> sent;
+  {
+    const std::lock_guard guard(state.lock);
+    const auto window = FindWindow(state, handle);
+    if (!window) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (window->threadId != GetCurrentThreadId()) {
+      target = QueueOf(state, window->threadId);
+      sent = std::make_shared<SentMessage>();
+      sent->message = {handle, message, wParam, lParam, GetTickCount(), {}};
+      target->sent.push_back(sent);
+      target->changed.notify_all();
+    }
+  }
+  if (!sent) return CallProcedure(handle, message, wParam, lParam);
+  // Another thread's window: its thread runs the procedure the next time it looks for messages.
+  std::unique_lock guard(state.lock);
+  target->changed.wait(guard, [&] { return sent->done || !FindWindow(state, handle); });
+  return sent->result;
+}
+
+void PostQuitMessage(int exitCode) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto queue = QueueOf(state, GetCurrentThreadId());
+  queue->quit = true;
+  queue->quitCode = exitCode;
+  queue->changed.notify_all();
+}
+
+BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
+  const BOOL result = ReceiveMessage(message, window, filterMin, filterMax, true, true);
+  if (result == TRUE && message->message == WM_QUIT) return FALSE;
+  return result;
+}
+
+BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
+  return GetMessageW(message, window, filterMin, filterMax);
+}
+
+BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+  const BOOL result = ReceiveMessage(message, window, filterMin, filterMax, false, remove & PM_REMOVE);
+  return result == TRUE ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) {
+  return FALSE;  // there is no keyboard, so no character messages to make
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+  if (!message || !message->hwnd) return 0;
+  return CallProcedure(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* message) {
+  return DispatchMessageW(message);
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // extern "C"

@@ -1,0 +1,171 @@
+#include "win32/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "win32/machine_testing.h"
+#include "win32/threads.h"
+
+namespace {
+
+struct Seen {
+  void* createParameter = nullptr;
+  std::vector<UINT> messages;
+  SIZE lastSize{};
+};
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    static_cast<Seen*>(create->lpCreateParams)->createParameter = create->lpCreateParams;
+  }
+  auto* seen = reinterpret_cast<Seen*>(GetWindowLongPtrW(window, 0));
+  if (seen) seen->messages.push_back(message);
+  if (message == WM_SIZE && seen)
+    seen->lastSize = {static_cast<LONG>(lParam & 0xFFFF), static_cast<LONG>(lParam >> 16)};
+  if (message == WM_CLOSE) PostQuitMessage(7);
+  if (message == WM_USER + 1) return static_cast<LRESULT>(wParam * 2);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.cbWndExtra = sizeof(void*);
+    windowClass.lpszClassName = u"VdqxTestWindow";
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    window_ = CreateWindowExW(0, u"VdqxTestWindow", u"Test", WS_POPUP, 0, 0, 8, 4, nullptr, nullptr, nullptr, &seen_);
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    if (IsWindow(window_)) DestroyWindow(window_);
+    EXPECT_TRUE(UnregisterClassW(u"VdqxTestWindow", nullptr));
+    win32::SetWindowPresentListener(nullptr, nullptr);
+  }
+
+  win32::testing::ScopedTestMachine machine_;
+  Seen seen_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(WindowTest, CreationPassesItsParameterAndTheClassCannotBeRegisteredTwice) {
+  EXPECT_EQ(seen_.createParameter, &seen_);
+  EXPECT_EQ(seen_.messages, (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+  WNDCLASSEXW again{};
+  again.cbSize = sizeof again;
+  again.lpfnWndProc = Procedure;
+  again.lpszClassName = u"vdqxtestwindow";
+  EXPECT_EQ(RegisterClassExW(&again), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  EXPECT_FALSE(UnregisterClassW(u"VdqxTestWindow", nullptr));  // it still has a window
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+}
+
+TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachTheLoopUntilQuit) {
+  std::thread poster([&] {
+    PostMessageW(window_, WM_USER, 1, 2);
+    EXPECT_EQ(SendMessageW(window_, WM_USER + 1, 21, 0), 42);  // runs on the window's thread
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+  });
+  MSG message{};
+  std::vector<UINT> dispatched;
+  BOOL result;
+  while ((result = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    dispatched.push_back(message.message);
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  poster.join();
+  EXPECT_EQ(result, FALSE);
+  EXPECT_EQ(message.message, WM_QUIT);
+  EXPECT_EQ(message.wParam, 7u);
+  EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER, WM_CLOSE}));
+  // WM_CLOSE went on to the default procedure, which destroyed the window.
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_USER + 1), seen_.messages.end());
+  EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_DESTROY), seen_.messages.end());
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, PresentedPixelsAreClippedToTheClientAreaAndTheListenerIsTold) {
+  struct Told {
+    HWND window = nullptr;
+    RECT changed{};
+    int count = 0;
+  } told;
+  win32::SetWindowPresentListener(
+      [](void* context, HWND window, const RECT& changed) {
+        auto* t = static_cast<Told*>(context);
+        t->window = window;
+        t->changed = changed;
+        ++t->count;
+      },
+      &told);
+  // A 3 × 2 block whose right column falls outside the 8 × 4 client area.
+  const uint32_t source[2][3] = {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}};
+  ASSERT_TRUE(win32::PresentWindowPixels(window_, {6, 2, 9, 4}, source, sizeof source[0]));
+  EXPECT_EQ(told.count, 1);
+  EXPECT_EQ(told.window, window_);
+  EXPECT_EQ(told.changed.left, 6);
+  EXPECT_EQ(told.changed.right, 8);
+
+  std::vector<uint8_t> pixels;
+  SIZE size{};
+  ASSERT_TRUE(win32::ReadWindowPixels(window_, pixels, size));
+  ASSERT_EQ(size.cx, 8);
+  ASSERT_EQ(size.cy, 4);
+  auto at = [&](int x, int y) {
+    uint32_t value;
+    std::memcpy(&value, &pixels[(static_cast<size_t>(y) * 8 + x) * 4], 4);
+    return value;
+  };
+  EXPECT_EQ(at(6, 2), 0x11u);
+  EXPECT_EQ(at(7, 3), 0x55u);
+  EXPECT_EQ(at(5, 2), 0u);
+  EXPECT_FALSE(win32::PresentWindowPixels(reinterpret_cast<HWND>(uintptr_t{0x99}), {0, 0, 1, 1}, source, 12));
+}
+
+TEST_F(WindowTest, ResizingKeepsPixelsAndSendsTheNewSize) {
+  const uint32_t red = 0x00FF0000;
+  ASSERT_TRUE(win32::PresentWindowPixels(window_, {1, 1, 2, 2}, &red, 4));
+  ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 16, 10, SWP_NOMOVE));
+  EXPECT_EQ(seen_.lastSize.cx, 16);
+  EXPECT_EQ(seen_.lastSize.cy, 10);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  EXPECT_EQ(client.right, 16);
+  std::vector<uint8_t> pixels;
+  SIZE size{};
+  ASSERT_TRUE(win32::ReadWindowPixels(window_, pixels, size));
+  uint32_t kept;
+  std::memcpy(&kept, &pixels[(1 * 16 + 1) * 4], 4);
+  EXPECT_EQ(kept, red);
+}
+
+TEST_F(WindowTest, AFramedWindowsClientAreaIsTheRectangleThatAdjustWindowRectGrew) {
+  RECT rect{0, 0, 640, 480};
+  ASSERT_TRUE(AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE));
+  const HWND framed =
+      CreateWindowExW(0, u"VdqxTestWindow", u"Framed", WS_OVERLAPPEDWINDOW, rect.left, rect.top, rect.right - rect.left,
+                      rect.bottom - rect.top, nullptr, nullptr, nullptr, &seen_);
+  ASSERT_NE(framed, nullptr);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(framed, &client));
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  std::thread other([&] {
+    EXPECT_FALSE(DestroyWindow(framed));  // not the thread that made it
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  });
+  other.join();
+  EXPECT_TRUE(DestroyWindow(framed));
+}
+
+}  // namespace
