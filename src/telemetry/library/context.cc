@@ -28,7 +28,7 @@ bool Context::Send(const Event& event, const Properties& properties) {
   Properties working;
   {
     const std::lock_guard lock(mutex_);
-    working = defaultProperties_;
+    working = defaultProperties;
   }
   for (const Property& property : properties) Merge(working, property);
   if (!IsSupported(event, working)) {
@@ -65,18 +65,18 @@ bool Context::Send(const std::string& name, const TelemetryStringList* list) {
 
 void Context::SetDefaultProperty(const std::string& name, PropertyValue value, uint32_t requirement) {
   const std::lock_guard lock(mutex_);
-  Merge(defaultProperties_, Property{.name = name, .value = std::move(value), .requirement = requirement});
+  Merge(defaultProperties, Property{.name = name, .value = std::move(value), .requirement = requirement});
 }
 
 std::optional<Properties> Context::GetDefaultProperties() const {
   const std::lock_guard lock(mutex_);
-  if (defaultProperties_.empty()) return std::nullopt;
-  return defaultProperties_;
+  if (defaultProperties.empty()) return std::nullopt;
+  return defaultProperties;
 }
 
 std::optional<std::string> Context::GetDefaultPropertyText(const std::string& name) const {
   const std::lock_guard lock(mutex_);
-  for (const Property& property : defaultProperties_) {
+  for (const Property& property : defaultProperties) {
     if (property.name == name) return PropertyValueToString(property.value);
   }
   return std::nullopt;

@@ -44,7 +44,7 @@ class Context {
 
  private:
   const std::string name_;
-  Properties defaultProperties_;
+  Properties defaultProperties;
   mutable std::mutex mutex_;
   std::shared_ptr<Logger> logger_;
   std::shared_ptr<Sink> sink_;

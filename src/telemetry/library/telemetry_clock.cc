@@ -1,13 +1,12 @@
 #include "telemetry/library/telemetry_clock.h"
 
+#include "win32/steady_clock.h"
+
 namespace Telemetry {
 
-std::atomic<bool> TelemetryClock::manual_{false};
-std::atomic<TelemetryClock::duration::rep> TelemetryClock::manualTicks_{0};
-
 TelemetryClock::time_point TelemetryClock::Now() {
-  if (manual_.load(std::memory_order_acquire)) return time_point(duration(manualTicks_.load(std::memory_order_acquire)));
-  return std::chrono::steady_clock::now();
+  // The machine's clock counts from the same origin as the standard steady clock.
+  return time_point(std::chrono::duration_cast<duration>(std::chrono::nanoseconds(win32::SteadyClockNanoseconds())));
 }
 
 TelemetryClock::time_point TelemetryClock::After(duration span) {
@@ -17,13 +16,16 @@ TelemetryClock::time_point TelemetryClock::After(duration span) {
   return now + span;
 }
 
+bool TelemetryClock::Held() {
+  return win32::SteadyClockHeld();
+}
+
 void TelemetryClock::UseManualTime() {
-  manualTicks_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
-  manual_.store(true, std::memory_order_release);
+  win32::testing::HoldSteadyClock();
 }
 
 void TelemetryClock::Advance(duration span) {
-  manualTicks_.fetch_add(span.count(), std::memory_order_acq_rel);
+  win32::testing::AdvanceSteadyClock(std::chrono::duration_cast<std::chrono::nanoseconds>(span).count());
 }
 
 }  // namespace Telemetry

@@ -1,8 +1,8 @@
 #pragma once
 // The steady clock on which every telemetry wait is measured: the updater's retry period and the tracer's minutes.
-// Tests switch it to manual time and move it; waits then notice the move within a millisecond.
+// It is the machine's steady clock, so a test can hold and move it also inside the built driver; waits then notice a
+// move within a millisecond.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,7 +25,7 @@ class TelemetryClock {
                         Predicate done) {
     while (!done()) {
       if (Now() >= deadline) return done();
-      if (manual_.load(std::memory_order_acquire)) {
+      if (Held()) {
         wake.wait_for(lock, kManualPollInterval);
       } else {
         wake.wait_until(lock, deadline);
@@ -39,9 +39,8 @@ class TelemetryClock {
   static void Advance(duration span);
 
  private:
+  static bool Held();
   static constexpr std::chrono::milliseconds kManualPollInterval{1};
-  static std::atomic<bool> manual_;
-  static std::atomic<duration::rep> manualTicks_;
 };
 
 }  // namespace Telemetry
