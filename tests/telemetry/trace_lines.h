@@ -1,6 +1,8 @@
 #pragma once
-// Collects the trace lines of chosen classes for the lifetime of the object.
+// Collects the trace lines of chosen classes for the lifetime of the object. The process has one listener, set once
+// (the stand-in keeps every listener it was given), which hands lines to the collector of the moment.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,12 +15,17 @@ namespace telemetry_testing {
 class TraceLines {
  public:
   explicit TraceLines(uint32_t classes) {
-    win32::SetDebugListener(&TraceLines::Receive, this);
+    static const bool listening = [] {
+      win32::SetDebugListener(&TraceLines::Receive, nullptr);
+      return true;
+    }();
+    static_cast<void>(listening);
+    Current().store(this);
     win32::SetTraceMask(classes);
   }
   ~TraceLines() {
     win32::SetTraceMask(0);
-    win32::SetDebugListener(nullptr, nullptr);
+    Current().store(nullptr);
   }
   TraceLines(const TraceLines&) = delete;
   TraceLines& operator=(const TraceLines&) = delete;
@@ -34,8 +41,13 @@ class TraceLines {
   }
 
  private:
-  static void Receive(void* context, const char* text) {
-    auto* self = static_cast<TraceLines*>(context);
+  static std::atomic<TraceLines*>& Current() {
+    static std::atomic<TraceLines*> current{nullptr};
+    return current;
+  }
+  static void Receive(void*, const char* text) {
+    TraceLines* const self = Current().load();
+    if (!self) return;
     const std::lock_guard lock(self->mutex_);
     self->lines_.emplace_back(text);
   }
