@@ -45,7 +45,7 @@ PlayOutcome PlaySession(engine::Engine& engine, HostWindow& window, RecordSource
     outcome.why = "the driver did not open (status " + std::to_string(opened) + ")";
     return outcome;
   }
-  engine.SetSessionWindow(&window);
+  engine.SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window));
   if (engine.ModuleHeader().empty()) {
     engine.Close();
     outcome.status = exit_status::kUnusable;

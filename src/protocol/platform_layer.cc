@@ -10,6 +10,7 @@
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
+#include "win32/loader.h"
 
 namespace {
 
@@ -491,6 +492,14 @@ base::Rect MonitorBoundingRect(const engine::MonitorLayout& layout) {
     bounds.bottom = std::max(bounds.bottom, rect.y + rect.height);
   }
   return bounds;
+}
+
+std::string GetModuleDirectoryA() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string whole(path, std::min<DWORD>(length, MAX_PATH));
+  const size_t separator = whole.find_last_of("\\/");
+  return separator == std::string::npos ? whole : whole.substr(0, separator);
 }
 
 void PlSetEventCallback(PlEventCallback callback, uint64_t context) {

@@ -127,6 +127,10 @@ uint32_t MonitorCount(const engine::MonitorLayout& layout);
 // containing the origin.
 base::Rect MonitorBoundingRect(const engine::MonitorLayout& layout);
 
+// The folder of the process's executable file: its path up to, not including, the last backslash or slash; the
+// whole path when it holds neither.
+std::string GetModuleDirectoryA();
+
 // The engine's event callback (set-information class 41), which PlRaiseEvent calls as (context, code, values).
 using PlEventCallback = void (*)(uint64_t context, uint8_t code, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 void PlSetEventCallback(PlEventCallback callback, uint64_t context);

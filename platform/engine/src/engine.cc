@@ -144,12 +144,8 @@ uint32_t Engine::Open() {
 uint32_t Engine::Close() {
   Impl& impl = *impl_;
   if (!impl.module) return status::kNoEngineProcedures;
-  const uint32_t result = impl.link.procedures->close(impl.driver);
-  if (result == status::kSuccess) {
-    const std::lock_guard lock(impl.mutex);
-    impl.hookRegistered = false;
-  }
-  return result;
+  // The hook stays registered: data under way may still arrive, and a closed driver must drop it.
+  return impl.link.procedures->close(impl.driver);
 }
 
 uint32_t Engine::Poll() {

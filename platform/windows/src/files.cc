@@ -13,6 +13,7 @@
 #include "handle_table.h"
 #include "injected_failure.h"
 #include "wide_text.h"
+#include "win32/storage.h"
 
 namespace win32::detail {
 namespace {
@@ -109,6 +110,10 @@ extern "C" {
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*security*/,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
   if (CallFails("CreateFileW")) return INVALID_HANDLE_VALUE;
+  if (win32::IsDevicePath(path)) {
+    const HANDLE device = win32::OpenStorageDevice(path);
+    return device ? device : INVALID_HANDLE_VALUE;
+  }
   const std::string host = HostPath(path);
   if (host.empty()) return INVALID_HANDLE_VALUE;
   const bool write = desiredAccess & kWriteRights;

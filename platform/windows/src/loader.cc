@@ -9,6 +9,7 @@
 
 #include "drive.h"
 #include "injected_failure.h"
+#include "system_modules.h"
 #include "wide_text.h"
 
 namespace win32::detail {
@@ -234,7 +235,8 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
     void* self = dlopen(nullptr, RTLD_NOW);
     return reinterpret_cast<HMODULE>(self);
   }
-  HMODULE module = FindLoaded(text::View(name));
+  HMODULE module = win32::detail::SystemModuleHandle(text::View(name));
+  if (!module) module = FindLoaded(text::View(name));
   if (!module) SetLastError(ERROR_MOD_NOT_FOUND);
   return module;
 }

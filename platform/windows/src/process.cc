@@ -1,4 +1,5 @@
 #include "win32/process.h"
+#include "win32/security.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -446,7 +447,7 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD length) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string name = text::ToUtf16(win32::ReadFact(win32::Fact::kUserName));
+  const std::u16string name = win32::CurrentThreadUser().name;  // follows the thread's impersonation
   if (!text::CopyTerminated(name, buffer, *length)) {
     *length = static_cast<DWORD>(name.size() + 1);
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

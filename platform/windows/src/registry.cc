@@ -1,4 +1,5 @@
 #include "win32/registry.h"
+#include "win32/security.h"
 
 #include <algorithm>
 #include <cstring>
@@ -337,7 +338,11 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired
 }
 
 LSTATUS RegOpenCurrentUser(REGSAM desired, HKEY* result) {
-  return OpenKeyAt(HKEY_CURRENT_USER, nullptr, desired, result);
+  // The hive of the user that the thread acts as: another user's is made on first use, as a logon would load it.
+  const win32::EffectiveUser user = win32::CurrentThreadUser();
+  if (user.isProcessUser) return OpenKeyAt(HKEY_CURRENT_USER, nullptr, desired, result);
+  return RegCreateKeyExW(HKEY_USERS, user.sid.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, desired, nullptr, result,
+                         nullptr);
 }
 
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyClass*/, DWORD /*options*/,

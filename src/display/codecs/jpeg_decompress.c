@@ -45,7 +45,8 @@ enum VdqxJpegOutcome VdqxJpegDecompress(const struct VdqxJpegRequest* request, s
     return kVdqxJpegLibraryError;
   }
 
-  jpeg_create_decompress(&info);
+  /* The record size is the installed library's, so a different build of it refuses rather than corrupts. */
+  jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(struct jpeg_decompress_struct));
   jpeg_mem_src(&info, request->data, (unsigned long)request->length);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);

@@ -32,18 +32,26 @@ class LowBitStream {
   size_t taken_ = 0;
 };
 
-// A count field plus its extension; nothing when the extension is cut short.
-std::optional<uint64_t> ReadTokenCount(base::ByteReader& in, uint32_t field, uint32_t maximum) {
-  if (field != maximum) return field;
+// A count field plus its extension; false when the extension is cut short.
+bool ReadTokenCount(base::ByteReader& in, uint32_t field, uint32_t maximum, uint64_t& count) {
+  count = field;
+  if (field != maximum) return true;
   uint8_t e = 0;
-  if (!in.ReadU8(e)) return std::nullopt;
-  if (e != kExtensionWider8) return uint64_t{field} + e;
+  if (!in.ReadU8(e)) return false;
+  if (e != kExtensionWider8) {
+    count += e;
+    return true;
+  }
   uint16_t v = 0;
-  if (!in.ReadU16(v)) return std::nullopt;
-  if (v != kExtensionWider16) return uint64_t{field} + v;
+  if (!in.ReadU16(v)) return false;
+  if (v != kExtensionWider16) {
+    count += v;
+    return true;
+  }
   uint32_t wide = 0;
-  if (!in.ReadU32(wide)) return std::nullopt;
-  return uint64_t{field} + wide;
+  if (!in.ReadU32(wide)) return false;
+  count += wide;
+  return true;
 }
 
 struct TokenCounts {
@@ -57,10 +65,13 @@ enum class TokenRead { kOk, kEnd, kMalformed };
 TokenRead ReadToken(base::ByteReader& in, TokenCounts& token) {
   uint8_t header = 0;
   if (!in.ReadU8(header)) return TokenRead::kEnd;
-  const auto literals = ReadTokenCount(in, (header >> kTokenLiteralShift) & kTokenLiteralField, kTokenLiteralField);
-  const auto run = literals ? ReadTokenCount(in, header >> kTokenRunShift, kTokenRunField) : std::nullopt;
-  if (!run) return TokenRead::kMalformed;
-  token = {*literals, *run + 1, (header & kTokenCopyAbove) != 0};
+  uint64_t runField = 0;
+  if (!ReadTokenCount(in, (header >> kTokenLiteralShift) & kTokenLiteralField, kTokenLiteralField, token.literals) ||
+      !ReadTokenCount(in, header >> kTokenRunShift, kTokenRunField, runField)) {
+    return TokenRead::kMalformed;
+  }
+  token.run = runField + 1;
+  token.copyAbove = (header & kTokenCopyAbove) != 0;
   return TokenRead::kOk;
 }
 

@@ -15,15 +15,17 @@ namespace {
 
 constexpr uint32_t kWriteLockMicroseconds = 2'000'000;
 
-// What a segment spends besides the header and the pixels: its own bookkeeping, the three names, the vector, the
-// map and one map node for each reader slot, with the allocator's alignment (measured for the longest names).
-constexpr uint32_t kSegmentBookkeepingBytes = 1264;
-constexpr uint32_t kBytesPerReaderNode = 0;
+// What a segment spends besides the header and the pixels: its own bookkeeping, the three names (at their
+// longest), the vector and the map took 756 bytes, and each reader's map node 80, in the largest kind; both are
+// rounded up for the allocator's alignment.
+constexpr uint32_t kSegmentBookkeepingBytes = 1024;
+constexpr uint32_t kBytesPerReaderNode = 96;
 
 }  // namespace
 
 template <typename Block>
-SharedMemoryObject<Block>::SharedMemoryObject(std::string name) : SharedMemoryObjectBase(std::move(name)) {
+SharedMemoryObject<Block>::SharedMemoryObject(std::string name, Access access)
+    : SharedMemoryObjectBase(std::move(name), access) {
   if (!Map(sizeof(Block))) return;
   void* address = GetAddress();
   if (Created()) {

@@ -21,7 +21,7 @@ namespace gbuffer {
 template <typename Block>
 class SharedMemoryObject : public SharedMemoryObjectBase {
  public:
-  explicit SharedMemoryObject(std::string name);
+  explicit SharedMemoryObject(std::string name, Access access = Access::kCreateOrOpen);
   ~SharedMemoryObject() override;
   Block* Get() const { return block_; }
 

@@ -36,7 +36,9 @@ std::string SharedDirectory() {
 }
 
 std::string NativeSharedDirectory() {
-  return win32::InterprocessDirectory(SharedDirectory());
+  // The environment of a process does not move its objects while it runs.
+  static const std::string directory = win32::InterprocessDirectory(SharedDirectory());
+  return directory;
 }
 
 }  // namespace gbuffer

@@ -10,7 +10,11 @@ namespace gbuffer {
 
 namespace bip = boost::interprocess;
 
-SharedMemoryObjectBase::SharedMemoryObjectBase(std::string name) : name_(std::move(name)) {
+SharedMemoryObjectBase::SharedMemoryObjectBase(std::string name, Access access) : name_(std::move(name)) {
+  if (access == Access::kOpenOnly) {
+    object_ = std::make_unique<bip::shared_memory_object>(bip::open_only, name_.c_str(), bip::read_write);
+    return;
+  }
   try {
     object_ = std::make_unique<bip::shared_memory_object>(bip::create_only, name_.c_str(), bip::read_write,
                                                           bip::permissions(kOwnerOnlyPermissions));

@@ -17,8 +17,9 @@ inline constexpr unsigned kOwnerOnlyPermissions = 0600;
 
 class SharedMemoryObjectBase {
  public:
-  // Creates the object, or opens it when one of that name exists. Other library errors throw.
-  explicit SharedMemoryObjectBase(std::string name);
+  enum class Access { kCreateOrOpen, kOpenOnly };
+  // Creates the object, or opens it when one of that name exists; a reader only opens. Other library errors throw.
+  explicit SharedMemoryObjectBase(std::string name, Access access = Access::kCreateOrOpen);
   virtual ~SharedMemoryObjectBase();
   SharedMemoryObjectBase(const SharedMemoryObjectBase&) = delete;
   SharedMemoryObjectBase& operator=(const SharedMemoryObjectBase&) = delete;

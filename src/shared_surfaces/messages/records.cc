@@ -240,11 +240,13 @@ std::vector<uint8_t> SurfaceSubscriptionV3Response::Serialize() const {
 
 std::optional<SurfaceExData> MakeSurfaceExData(const Serializer& record, uint32_t objectVersion,
                                                SurfaceMessageType type, uint32_t dataSize) {
+  const std::vector<uint8_t> bytes = record.Serialize();
   SurfaceExData block;
   block.objectVersion = objectVersion;
   block.messageType = static_cast<uint32_t>(type);
-  block.dataSize = dataSize;
-  return FillBlock(block, record.Serialize());
+  // The fixed numbers fall short of a create record with long names; a reader must be able to decode it all.
+  block.dataSize = std::max<uint32_t>(dataSize, static_cast<uint32_t>(bytes.size()));
+  return FillBlock(block, bytes);
 }
 
 std::optional<ConnectExData> MakeConnectExData(const Serializer& record, uint32_t connectVersion) {

@@ -36,7 +36,9 @@ struct MemoryLibrary {
 };
 static_assert(offsetof(MemoryLibrary, free) == 2 * sizeof(void*));
 
-// OVNTMR. The engine calls a timer's callback on its own thread with the timer's context.
+// OVNTMR. The engine calls a timer's callback on its own thread with the timer's context. Destroy waits for a
+// callback of that timer that runs now (unless called from that callback), so it must not be called under a lock
+// that the callback takes.
 struct EngineTimer;
 using TimerHandle = EngineTimer*;
 using TimerCallback = void (*)(void* context);

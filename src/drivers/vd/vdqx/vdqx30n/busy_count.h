@@ -1,15 +1,7 @@
 #pragma once
 // The count of threads inside the driver's procedures and its data guard, and the flag that close sets to refuse
 // further data. Both are process-wide atomics: DriverClose waits on the count, the guard reads the flag first.
-//
-// Lock order of the driver, the one place it is written down (take them top to bottom, never upwards):
-//   1. no lock of the driver's own: procedures and the guard only count themselves here
-//   2. a session's dispatchMutex (the dispatcher, one buffer of a session at a time)
-//   3. the loss-tolerant component's lock
-//   4. QxProtocolMutex
-//   5. a display's recursive lock
-// The engine's own state lock is never held while the driver is called, and timers are destroyed outside
-// QxProtocolMutex, since the engine waits for a running callback.
+// The procedures take no lock of their own; the lock order of the driver is written down in protocol_mutex.h.
 
 #include <atomic>
 #include <cstdint>

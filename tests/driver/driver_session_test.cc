@@ -1,0 +1,205 @@
+// The driver as the engine sees it: loaded through Load alone, driven through its procedure table and its hook.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver_fixture.h"
+#include "win32/event_log.h"
+
+namespace driver_test {
+namespace {
+
+constexpr server::Rgb kRed{0xFF, 0, 0};
+constexpr server::Rgb kBlue{0, 0, 0xFF};
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t value = 0;
+  if (offset + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+uint16_t U16At(const std::vector<uint8_t>& bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
+}
+
+TEST_F(DriverTest, LoadFillsTheLinkRecordAndUnloadClearsIt) {
+  const engine::DriverLinkRecord& link = engine_->Link();
+  EXPECT_EQ(link.procedureCount, 8);
+  ASSERT_NE(link.procedures, nullptr);
+  EXPECT_NE(link.driver, nullptr);
+  engine::DriverLinkRecord copy = link;
+  EXPECT_EQ(link.procedures->unload(link.driver, &copy), engine::status::kSuccess);
+  EXPECT_EQ(copy.procedureCount, 0);
+  EXPECT_EQ(copy.procedures, nullptr);
+  EXPECT_EQ(copy.driver, nullptr);
+}
+
+TEST_F(DriverTest, RunsTwoSessionsOneAfterTheOther) {
+  OpenSession();
+  Play(server::Stream().Init(Init(0x1111)).Fill(kRed, {10, 10, 30, 30}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(20, 20), 0xFF0000u);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+
+  OpenSession();
+  Play(server::Stream().Init(Init(0x2222)).Fill(kBlue, {10, 10, 30, 30}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(20, 20), 0x0000FFu);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x1111, 0x2222}));
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->BlocksOutstanding(), 0u) << "the sessions gave back all engine memory";
+  EXPECT_EQ(engine_->TimersAlive(), 0u);
+}
+
+TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
+  ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+  const std::vector<uint8_t> header = engine_->ModuleHeader();
+  ASSERT_GT(header.size(), 180u);
+  EXPECT_EQ(U16At(header, 0), header.size());
+  EXPECT_EQ(U16At(header, 3), 0x0403);
+  EXPECT_EQ(header[5], 5);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&header[19]), "vdqx30");
+  EXPECT_EQ(U32At(header, 36), 1u << engine::kGraphicsChannel);
+  EXPECT_EQ(U16At(header, 68), 1920);
+  EXPECT_EQ(U16At(header, 70), 1080);
+  // 1920 x 1080 at 32 bits a pixel needs 10,368,000 bytes: a cache of 2^24 with handles of 15 bits.
+  EXPECT_EQ(header[164], 24);
+  EXPECT_EQ(header[166], 15);
+  EXPECT_EQ(U32At(header, 168), 1396053u);
+  EXPECT_EQ(U16At(header, 176), header.size() - 180);
+  EXPECT_EQ(U16At(header, 178), 180);
+  ASSERT_FALSE(sent_.empty());
+  EXPECT_EQ(sent_.back().kind, engine::upstream_kind::kModuleHeader);
+
+  engine::DriverInfoRequest request{};
+  std::vector<uint8_t> small(header.size() - 1);
+  request.buffer = small.data();
+  request.length = static_cast<uint16_t>(small.size());
+  uint16_t sizeWord = 0;
+  EXPECT_EQ(engine_->Link().procedures->info(engine_->Driver(), &request, &sizeWord), engine::status::kBufferTooSmall);
+  EXPECT_EQ(request.length, header.size());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, AnswersTheEnginesQueries) {
+  ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->OpenSizeWord(), 48);
+  std::vector<uint8_t> buffer(292, 0xAA);
+  uint32_t returned = 0;
+  EXPECT_EQ(engine_->QueryInformation(0, buffer.data(), 291, &returned), engine::status::kBufferTooSmall);
+  EXPECT_EQ(returned, 0u);
+  EXPECT_EQ(engine_->QueryInformation(0, buffer.data(), 292, &returned), engine::status::kSuccess);
+  EXPECT_EQ(returned, 292u);
+  EXPECT_EQ(U32At(buffer, 0), 0u);
+  EXPECT_EQ(buffer[4], 0);
+
+  std::vector<uint8_t> untouched(64, 0xAA);
+  EXPECT_EQ(engine_->QueryInformation(5, untouched.data(), 64, &returned), engine::status::kSuccess);
+  EXPECT_EQ(untouched, std::vector<uint8_t>(64, 0xAA));
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+
+  ASSERT_FALSE(engine_->ModuleHeader().empty());
+  std::vector<uint8_t> display(56, 0xAA);
+  EXPECT_EQ(engine_->QueryInformation(37, display.data(), 55, &returned), engine::status::kBufferTooSmall);
+  EXPECT_EQ(engine_->QueryInformation(37, display.data(), 56, &returned), engine::status::kSuccess);
+  EXPECT_EQ(returned, 56u);
+  EXPECT_EQ(U16At(display, 6), 1920);
+  EXPECT_EQ(U16At(display, 8), 1080);
+  EXPECT_EQ(U16At(display, 10), 0xF);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
+  OpenSession();
+  const std::vector<uint8_t> bad = server::Stream().Init(Init(0x3333)).Byte(0xD1).Take();
+  Play(bad);
+  EXPECT_EQ(engine_->ErrorCodes(), (std::vector<uint32_t>{engine::error_code::kFatalProtocolError}));
+  EXPECT_TRUE(engine_->SessionEnded());
+  const std::vector<win32::EventRecord> events = win32::ReadEventLog();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].source, u"YRA Client (Zandrel)");
+  EXPECT_EQ(events[0].eventId, 1u);
+  EXPECT_EQ(events[0].type, EVENTLOG_ERROR_TYPE);
+  ASSERT_EQ(events[0].strings.size(), 1u);
+  EXPECT_NE(events[0].strings[0].find(u"Invalid command"), std::u16string::npos);
+  EXPECT_EQ(events[0].data, bad);
+
+  // A failed session takes no more data.
+  Play(server::Stream().Init(Init(0x4444)).Take());
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x3333}));
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {
+  engine::EngineFaults faults;
+  faults.failingWdQueries = {engine::wd_class::kDirectWrite};
+  engine_->SetFaults(faults);
+  EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
+  EXPECT_EQ(engine_->BlocksOutstanding(), 0u);
+  // Data that still reaches the hook finds no session.
+  Play(server::Stream().Init(Init(0x5555)).Take());
+  EXPECT_TRUE(Acknowledged().empty());
+
+  engine_->SetFaults({});
+  OpenSession();
+  Play(server::Stream().Init(Init(0x6666)).EndOfFrame().Take());
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x6666}));
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, AnOpenWithoutMemoryAnswersAllocationFailure) {
+  engine::EngineFaults faults;
+  faults.failAllocationsFrom = 0;
+  engine_->SetFaults(faults);
+  EXPECT_EQ(engine_->Open(), engine::status::kAllocationFailed);
+  EXPECT_EQ(engine_->BlocksOutstanding(), 0u);
+}
+
+TEST_F(DriverTest, BuffersOfUnknownKindAndAfterCloseAreDropped) {
+  OpenSession();
+  const std::vector<uint8_t> init = server::Stream().Init(Init(0x7777)).Take();
+  engine_->Deliver(3, init);
+  EXPECT_TRUE(Acknowledged().empty());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  // The engine may still deliver what was under way; the closed driver drops it.
+  engine_->Deliver(engine::arrival_kind::kReliable, init);
+  EXPECT_TRUE(Acknowledged().empty());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+}
+
+TEST_F(DriverTest, TheFirstUnreliableBufferEnablesTheUnreliablePath) {
+  OpenSession();
+  EXPECT_FALSE(engine_->UnreliablePathEnabled());
+  engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().Init(Init(0x8888)).Take());
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x8888}));
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, ANullBufferIsAnEmptyOne) {
+  engine_->GetProfile().Set("Quillex3.0", "Qx2IgnoreParsingErrors", "1");
+  OpenSession();
+  Play(server::Stream().Init(Init(0x9999)).Take());
+  // An empty buffer never makes the driver read the last one again.
+  engine_->Deliver(engine::arrival_kind::kReliable, {});
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x9999}));
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
+  OpenSession();
+  Play(server::Stream().Init(Init(0xAAAA, 640, 480)).EndOfFrame().Take());
+  const engine::DisplayModeRecord mode = engine_->DisplayMode();
+  EXPECT_EQ(mode.width, 640u);
+  EXPECT_EQ(mode.height, 480u);
+  EXPECT_EQ(mode.desktopWidth, 640u);
+  EXPECT_EQ(mode.bitsPerPixel, 24);
+  EXPECT_NE(engine_->WindowObject(), 0u);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
+}  // namespace
+}  // namespace driver_test

@@ -1,0 +1,131 @@
+// vdqx-host as other programs use it: its exit statuses, its upstream file and its screenshot.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "server/recording.h"
+#include "server/stream.h"
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        std::filesystem::temp_directory_path() / ("vdqx-host-test-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string Path(const char* name) const { return (folder_ / name).string(); }
+
+  std::string Write(const server::Recording& recording) const {
+    const std::string path = Path("session.qxr");
+    EXPECT_TRUE(recording.WriteFile(path));
+    return path;
+  }
+
+  Run Host(const std::string& arguments) const {
+    const std::string command =
+        "VDQX_MACHINE=" + Path("machine") + " " VDQX_HOST_PATH " --headless " + arguments + " 2>&1";
+    Run run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.output.append(chunk, got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  std::vector<uint8_t> Read(const std::string& path) const {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+  }
+
+  std::filesystem::path folder_;
+};
+
+server::InitParams Init(uint32_t width, uint32_t height) {
+  server::InitParams init;
+  init.echoValue = 0x01020304;
+  init.width = width;
+  init.height = height;
+  return init;
+}
+
+TEST_F(HostTest, PlaysARecordingToTheEndAndSavesTheWindow) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(200, 100)).Fill({0, 0xFF, 0}, {0, 0, 200, 100}).EndOfFrame().Take())
+      .Pause(5);
+  const Run run = Host(Write(recording) + " --screenshot " + Path("shot.png") + " --upstream " + Path("up.bin"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("1 frames"), std::string::npos) << run.output;
+  const std::vector<uint8_t> png = Read(Path("shot.png"));
+  ASSERT_GT(png.size(), 24u);
+  // The picture has the session's size: width and height of the header chunk, big-endian.
+  EXPECT_EQ(std::vector<uint8_t>(png.begin() + 16, png.begin() + 24),
+            (std::vector<uint8_t>{0, 0, 0, 200, 0, 0, 0, 100}));
+  const std::vector<uint8_t> upstream = Read(Path("up.bin"));
+  ASSERT_GT(upstream.size(), 3u);
+  EXPECT_EQ(upstream[0], 2) << "the module header comes first";
+  const std::vector<uint8_t> acknowledgement{0, 7, 0, 5, 0, 21, 4, 3, 2, 1};
+  EXPECT_NE(std::search(upstream.begin(), upstream.end(), acknowledgement.begin(), acknowledgement.end()),
+            upstream.end());
+}
+
+TEST_F(HostTest, ADriverThatEndsTheSessionGivesStatusOneAndItsErrorText) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Byte(0xE0).Take());
+  const Run run = Host(Write(recording));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("QX Protocol error: Invalid command"), std::string::npos) << run.output;
+}
+
+TEST_F(HostTest, UnusableInputGivesStatusTwo) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Take());
+  std::vector<uint8_t> cut = recording.Serialize();
+  cut.insert(cut.end(), {0, 10, 0, 1, 2});
+  {
+    std::ofstream file(Path("cut.qxr"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  }
+  const Run cutShort = Host(Path("cut.qxr") + " --upstream " + Path("up.bin"));
+  EXPECT_EQ(cutShort.status, 2) << cutShort.output;
+  const std::vector<uint8_t> acknowledgement{0, 7, 0, 5, 0, 21};
+  const std::vector<uint8_t> upstream = Read(Path("up.bin"));
+  EXPECT_NE(std::search(upstream.begin(), upstream.end(), acknowledgement.begin(), acknowledgement.end()),
+            upstream.end())
+      << "what came before the cut was played";
+
+  for (const std::string arguments : {std::string("--monitor 640"), std::string("--set NoSection"),
+                                      std::string("--no-such-option"), Path("missing.qxr")})
+    EXPECT_EQ(Host(arguments).status, 2) << arguments;
+}
+
+TEST_F(HostTest, HelpIsNoError) {
+  const Run run = Host("--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("--screenshot"), std::string::npos);
+}
+
+}  // namespace

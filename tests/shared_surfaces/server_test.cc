@@ -1,0 +1,222 @@
+// The server as a reader in this process sees it: connects, subscriptions of every object version, regions, the
+// older way, references, and a listener that survives whatever arrives on its queue.
+
+#include <gtest/gtest.h>
+
+#include "server_fixture.h"
+#include "shared_surfaces/messages/commands.h"
+#include "shared_surfaces/server/gbuffer_server.h"
+
+namespace surface_test {
+namespace {
+
+using gbuffer::kObjectVersion1;
+using gbuffer::kObjectVersion2;
+using gbuffer::kObjectVersion3;
+using gbuffer::kObjectVersion4;
+using surface_reader::ConnectGeneration;
+using surface_reader::ConnectRequest;
+using surface_reader::Frame;
+
+gbuffer::GBufferServerOha& Server(gbuffer::IGBufferOha* face) {
+  return dynamic_cast<gbuffer::GBufferServerOha&>(*face);
+}
+
+TEST_F(ServerTest, EachGenerationOfConnectIsAdmittedOnlyWithTheToken) {
+  struct Case {
+    ConnectGeneration generation;
+    uint32_t connectVersion;
+    const char* module;
+    const char* token;
+    bool admitted;
+  } cases[] = {
+      {ConnectGeneration::kConnectEx, 0x100400AA, kCaptureModule, kTestToken, true},
+      {ConnectGeneration::kConnectEx, gbuffer::kConnectVersion3, kCaptureModule, kTestToken, true},
+      {ConnectGeneration::kConnectV3, 0, kCaptureModule, kTestToken, true},
+      {ConnectGeneration::kConnectEx, 0x100400AA, kCaptureModule, "wrong", false},
+      {ConnectGeneration::kConnectEx, 0x100400AA, kCaptureModule, "", false},
+      {ConnectGeneration::kConnectEx, 0x100400AA, "OTHERMODULE", kTestToken, false},
+      // The first generation names no module and so is never the capture helper.
+      {ConnectGeneration::kConnect, 0, kCaptureModule, kTestToken, false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(index);
+    auto reader = Reader("-" + std::to_string(index++));
+    ConnectRequest request;
+    request.generation = c.generation;
+    request.connectVersion = c.connectVersion;
+    request.moduleName = c.module;
+    request.credential = c.token;
+    const auto answer = reader->Connect(request, kAnswerMs);
+    EXPECT_EQ(answer.has_value(), c.admitted);
+    if (answer) {
+      EXPECT_EQ(*answer, "OK");
+    }
+    reader->Disconnect();
+  }
+}
+
+TEST_F(ServerTest, RefusedConnectLeavesTheAdmittedClientOfItsId) {
+  auto reader = ConnectedReader("");
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+
+  auto intruder = Reader("-intruder");
+  ConnectRequest bad;
+  bad.moduleName = kCaptureModule;
+  bad.credential = "guess";
+  bad.contextId = 1;
+  EXPECT_FALSE(intruder->Connect(bad, kAnswerMs));
+
+  server_->UpdateSurface(0);
+  Frame frame;
+  EXPECT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+  EXPECT_TRUE(server_->IsSubscriptionOnSurface(0));
+}
+
+TEST_F(ServerTest, AQueueNameThatIsAPathIsRefused) {
+  auto reader = Reader("");
+  for (const std::string name : {"../../etc/victim", "a/b", ".hidden", ""}) {
+    const gbuffer::ConnectV4Data data(getpid(), 7, name, kCaptureModule, kTestToken, 1, 0);
+    EXPECT_FALSE(Server(server_).OnConnectHandler(data)) << name;
+  }
+  EXPECT_FALSE(server_->IsSubscriptionOnSurface(0));
+}
+
+TEST_F(ServerTest, SubscribersOfEveryVersionReadThePicture) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  for (const uint32_t version : {kObjectVersion2, kObjectVersion3, kObjectVersion4}) {
+    SCOPED_TRACE(version);
+    auto reader = ConnectedReader("");
+    ASSERT_TRUE(reader->Subscribe(0, {}, version, true, kAnswerMs));
+    Frame frame;
+    ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+    EXPECT_EQ(frame.width, kWidth);
+    EXPECT_EQ(frame.height, kHeight);
+    EXPECT_TRUE(ShowsPicture(frame, 0, 0));
+    server_->UpdateSurface(0);
+    ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+    EXPECT_TRUE(ShowsPicture(frame, 0, 0));
+    reader->Disconnect();
+  }
+}
+
+TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  server_->UpdateSurface(0);
+  const std::lock_guard<std::mutex> guard(owner_.lock);
+  ASSERT_EQ(owner_.copies.size(), 2u);
+  EXPECT_TRUE(owner_.copies[0].first);
+  EXPECT_FALSE(owner_.copies[1].first);
+}
+
+TEST_F(ServerTest, RegionsAreClampedAndInvertedOnesRefused) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {-5, 10, 5000, 30}, kObjectVersion4, true, kAnswerMs));
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+  EXPECT_EQ(frame.width, kWidth);
+  EXPECT_EQ(frame.height, 20u);
+  EXPECT_TRUE(ShowsPicture(frame, 0, 10));
+
+  EXPECT_FALSE(reader->Subscribe(0, {40, 30, 10, 20}, kObjectVersion4, true, kAnswerMs));
+  // A region wholly outside the surface is left inverted by the clamp.
+  EXPECT_FALSE(reader->Subscribe(0, {100, 0, 200, 10}, kObjectVersion4, true, kAnswerMs));
+}
+
+TEST_F(ServerTest, SubscriptionBeforeItsSurfaceIsServedWhenTheSurfaceComes) {
+  auto reader = ConnectedReader("");
+  reader->Subscribe(7, {}, kObjectVersion4, true, 200);
+  EXPECT_TRUE(server_->IsSubscriptionOnSurface(7));
+  server_->CreateSurface(7, 16, 8, 0);
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+  EXPECT_EQ(frame.surfaceId, 7u);
+  EXPECT_EQ(frame.width, 16u);
+}
+
+TEST_F(ServerTest, OlderWayClientsArePushedApplicationSurfaces) {
+  auto reader = Reader("");
+  ConnectRequest request;
+  request.generation = ConnectGeneration::kConnectV3;
+  request.moduleName = kCaptureModule;
+  request.credential = kTestToken;
+  ASSERT_TRUE(reader->Connect(request, kAnswerMs));
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  server_->CreateSurface(3, 20, 10, 0);
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
+  EXPECT_EQ(frame.surfaceId, 3u);
+  EXPECT_TRUE(ShowsPicture(frame, 0, 0));
+  const auto commands = reader->ReceivedCommands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), gbuffer::kCreateSurfaceCommand), 1);
+  // Such a context cannot subscribe.
+  EXPECT_FALSE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+}
+
+TEST_F(ServerTest, SharingThatTheOwnerRefusesIsAnsweredWithFalse) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  owner_.sharingMask = gbuffer::kApplicationSharing;
+  auto reader = ConnectedReader("");
+  EXPECT_FALSE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+}
+
+TEST_F(ServerTest, AHolderHasOneReferenceAndReleasesOnlyIts) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  // The same context asks again: still one reference, so one unsubscribe ends the instance.
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+
+  auto& server = Server(server_);
+  gbuffer::SurfaceSubscriptionV3Request foreign;
+  foreign.clientId = getpid();
+  foreign.contextId = 99;  // never connected
+  foreign.surfaceId = 0;
+  foreign.subscribe = 0;
+  server.OnSubscribeSurfaceRequestImpl(foreign, kObjectVersion4);
+  server_->UpdateSurface(0);
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the instance is still there
+
+  const size_t copiesBefore = owner_.copies.size();
+  reader->Subscribe(0, {}, kObjectVersion4, false, kAnswerMs);
+  for (int i = 0; i < 100 && server_->IsSubscriptionOnSurface(0); ++i) usleep(10'000);
+  server_->UpdateSurface(0);
+  EXPECT_EQ(owner_.copies.size(), copiesBefore);
+}
+
+TEST_F(ServerTest, TheListenerSurvivesMalformedMessagesAndOutsidersQuit) {
+  auto sender = Reader("-sender");
+  const std::vector<std::vector<uint8_t>> messages = {
+      {},
+      {0x01},
+      {0x00, 0x00},                          // quit from outside
+      {0x01, 0x00, 1, 2, 3, 4, 5, 6},        // connect with its context id cut
+      {0x0A, 0x00},                          // an id that is not used
+      {0x02, 0x00},                          // an id that only clients receive
+      {0x0D, 0x00, 1, 2, 3},                 // a block far too short
+      {0xA1, 0x1F, 0, 0, 0, 0, 0xFF, 0xFF},  // an extended connect cut short
+  };
+  for (const auto& message : messages) sender->SendRaw(message);
+  auto reader = ConnectedReader("");
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  EXPECT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+}
+
+TEST_F(ServerTest, DestroyedSurfaceIsAnnouncedAndItsSubscriptionsGo) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  EXPECT_TRUE(server_->DestroySurface(0));
+  EXPECT_FALSE(server_->IsSubscriptionOnSurface(0));
+  const auto commands = reader->ReceivedCommands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), gbuffer::kDestroySurfaceExCommand), commands.end());
+}
+
+}  // namespace
+}  // namespace surface_test

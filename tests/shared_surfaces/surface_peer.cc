@@ -1,0 +1,124 @@
+// The other processes of the shared-surface tests.
+//   surface_peer host WIDTH HEIGHT MILLISECONDS   a session's server with one desktop surface of a fixed picture
+//   surface_peer reader PID MODE [COUNT]          a reader that reads, holds a lock, or stops reading
+// Each prints one line when it reaches the state that the test waits for.
+
+#include <unistd.h>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "shared_surfaces/server/gbuffer_interfaces.h"
+#include "surface_client.h"
+#include "surface_picture.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr auto kFramePeriod = std::chrono::milliseconds(20);
+
+class PictureOwner : public gbuffer::IBitmap {
+ public:
+  PictureOwner(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+  bool CopyBitmap(uint32_t, const base::Rect& region, bool, uint8_t* destination, uint32_t stride, uint8_t) override {
+    surface_test::DrawPicture(region, destination, stride);
+    return true;
+  }
+  bool IsSharingAllowed(uint32_t) override { return true; }
+
+ private:
+  uint32_t width_;
+  uint32_t height_;
+};
+
+int Host(uint32_t width, uint32_t height, int milliseconds) {
+  PictureOwner owner(width, height);
+  gbuffer::IGBufferOha* server = gbuffer::StartServer(&owner, surface_test::TokenValidator());
+  if (!server) return 1;
+  server->CreateSurface(0, width, height, 0);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    server->UpdateSurface(0);
+    std::this_thread::sleep_for(kFramePeriod);
+  }
+  gbuffer::StopServer();
+  return 0;
+}
+
+[[noreturn]] void HoldForEver(const char* what) {
+  std::printf("%s\n", what);
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+int Reader(uint32_t processId, const std::string& mode, int count) {
+  surface_reader::SurfaceClient client(processId);
+  if (!client.WaitForServer(kWaitMs)) return 3;
+  if (mode == "random-bytes") {
+    std::mt19937 random(static_cast<unsigned>(getpid()));
+    for (int i = 0; i < count; ++i) {
+      std::vector<uint8_t> message(random() % 700);
+      for (uint8_t& byte : message) byte = static_cast<uint8_t>(random());
+      // Some messages carry a command id that the server accepts, so that their arguments are decoded.
+      static constexpr uint16_t kIds[] = {1, 3, 6, 8, 9, 12, 13, 8096, 8097, 0};
+      if (message.size() >= 2 && i % 2 == 0) {
+        message[0] = static_cast<uint8_t>(kIds[i % 10]);
+        message[1] = static_cast<uint8_t>(kIds[i % 10] >> 8);
+      }
+      client.SendRaw(message);
+    }
+    std::printf("sent\n");
+    return 0;
+  }
+  surface_reader::ConnectRequest request;
+  request.moduleName = "OVNSESSIONCAPTUREHELPER";
+  const char* token = std::getenv("VDQX_CAPTURE_TOKEN");
+  request.credential = token ? token : "";
+  if (!client.Connect(request, kWaitMs)) return 4;
+  if (!client.Subscribe(0, {}, gbuffer::kObjectVersion4, true, kWaitMs)) return 5;
+  surface_reader::Frame frame;
+  if (mode == "frames") {
+    for (int i = 0; i < count; ++i) {
+      if (!client.ReadFrame(frame, kWaitMs)) return 6;
+      std::printf("frame %d\n", i + 1);
+      std::fflush(stdout);
+    }
+    client.Disconnect();
+    return 0;
+  }
+  if (!client.ReadFrame(frame, kWaitMs)) return 6;
+  const auto soon = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(2);
+  if (mode == "hold-shared") {
+    if (!client.Surface()->GetFrameBufferLock()->timed_lock_sharable(soon)) return 7;
+    HoldForEver("holding");
+  }
+  if (mode == "hold-clients") {
+    auto* header = surface_test::HeaderOf(client);
+    if (!header || !header->clientsLock.timed_lock(soon)) return 7;
+    HoldForEver("holding");
+  }
+  if (mode == "hold-control") {
+    if (!client.Control()->lock.timed_wait(soon)) return 7;
+    HoldForEver("holding");
+  }
+  if (mode == "idle") HoldForEver("idle");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string role = argc > 1 ? argv[1] : "";
+  if (role == "host" && argc == 5) return Host(std::stoul(argv[2]), std::stoul(argv[3]), std::stoi(argv[4]));
+  if (role == "reader" && argc >= 4)
+    return Reader(static_cast<uint32_t>(std::stoul(argv[2])), argv[3], argc > 4 ? std::stoi(argv[4]) : 1);
+  std::fprintf(stderr, "usage: surface_peer host W H MS | reader PID MODE [COUNT]\n");
+  return 2;
+}
