@@ -35,6 +35,10 @@ class VdqxTelemetry {
   VdqxTelemetry(const VdqxTelemetry&) = delete;
   VdqxTelemetry& operator=(const VdqxTelemetry&) = delete;
 
+  // Stores the client identifier for the events; its length is traced, never the identifier.
+  void UpdateTelemetryClientID();
+  // The client identifier of the utility library as UTF-8; empty when it cannot be had.
+  std::string GetClientIdUtf8();
   // Starts the thread once per updater; a thread that cannot be started is traced, and a later call tries again.
   void StartTelemetry(std::shared_ptr<ovn::gfx::telemetry::TelemetrySession> session);
   // Ends and joins the thread, after a run in progress. Does nothing when no thread runs, or on the thread itself.

@@ -8,6 +8,7 @@
 
 #include "analytics_machine.h"
 #include "fake_session.h"
+#include "telemetry/client_id_store.h"
 #include "telemetry/graphics_submission.h"
 #include "telemetry/library/telemetry_clock.h"
 #include "telemetry/telemetry_enums.h"
@@ -119,6 +120,17 @@ TEST_F(UpdaterTest, AMissingAnalyticsLibraryChangesNothingButATrace) {
   updater.AbortTelemetry();
   EXPECT_EQ(session_->runs, 1);
   EXPECT_TRUE(machine_.Events().empty());
+}
+
+TEST(ClientIdentifier, SessionStartStoresTheIdentifierAndTracesOnlyItsLength) {
+  const telemetry_testing::AnalyticsMachine machine;
+  const TraceLines traces(trace::DVQ_INFO | trace::DVQ_ERROR);
+  VdqxTelemetry updater;
+  updater.UpdateTelemetryClientID();
+  const std::string identifier = ovn::gfx::telemetry::GetClientId();
+  EXPECT_THAT(identifier, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+  for (const std::string& line : traces.Lines()) EXPECT_EQ(line.find(identifier), std::string::npos) << line;
+  EXPECT_EQ(updater.GetClientIdUtf8(), identifier);
 }
 
 TEST(ClientMonitorLayout, WindowAndEngineMonitorsMakeTheClientLayout) {
