@@ -13,15 +13,16 @@ namespace {
 // Throws on any failure; the caller keeps 0 then.
 uint64_t CountNeuralProcessors() {
   const detail::LibraryHandle dxcore(kDXCoreLibrary);
-  const auto create = reinterpret_cast<DXCoreCreateAdapterFactoryFn>(dxcore.GetProcAddress(kDXCoreCreateAdapterFactory));
+  const auto create =
+      reinterpret_cast<DXCoreCreateAdapterFactoryFn>(dxcore.GetProcAddress(kDXCoreCreateAdapterFactory));
   void* made = nullptr;
   const HRESULT created = create(IID_IDXCoreAdapterFactory1, &made);
   const detail::ComReference<IDXCoreAdapterFactory1> factory(static_cast<IDXCoreAdapterFactory1*>(made));
   if (FAILED(created) || !factory) throw std::runtime_error("DXCoreCreateAdapterFactory failed");
   void* listed = nullptr;
-  const HRESULT listing = factory->CreateAdapterListByWorkload(
-      DXCoreWorkload::MachineLearning, DXCoreRuntimeFilterFlags::None, DXCoreHardwareTypeFilterFlags::NPU,
-      IID_IDXCoreAdapterList, &listed);
+  const HRESULT listing =
+      factory->CreateAdapterListByWorkload(DXCoreWorkload::MachineLearning, DXCoreRuntimeFilterFlags::None,
+                                           DXCoreHardwareTypeFilterFlags::NPU, IID_IDXCoreAdapterList, &listed);
   const detail::ComReference<IDXCoreAdapterList> list(static_cast<IDXCoreAdapterList*>(listed));
   if (FAILED(listing) || !list) throw std::runtime_error("CreateAdapterListByWorkload failed");
   return list->GetAdapterCount();

@@ -74,10 +74,9 @@ void TelemetryCollector::SetInSessionMonitorCount(uint64_t count) {
 
 void TelemetryCollector::AddMonitorData(uint64_t resolutionX, uint64_t resolutionY, bool inSession, uint64_t dpi,
                                         bool hdr, uint64_t colorBits, const std::string& gpuVendor) {
-  DVQ_TRACE(DVQ_INFO, "%sAddMonitorData %llux%llu inSession %d dpi %llu hdr %d colorBits %llu gpuVendor %s",
-            kCollector, static_cast<unsigned long long>(resolutionX), static_cast<unsigned long long>(resolutionY),
-            inSession, static_cast<unsigned long long>(dpi), hdr, static_cast<unsigned long long>(colorBits),
-            gpuVendor.c_str());
+  DVQ_TRACE(DVQ_INFO, "%sAddMonitorData %llux%llu inSession %d dpi %llu hdr %d colorBits %llu gpuVendor %s", kCollector,
+            static_cast<unsigned long long>(resolutionX), static_cast<unsigned long long>(resolutionY), inSession,
+            static_cast<unsigned long long>(dpi), hdr, static_cast<unsigned long long>(colorBits), gpuVendor.c_str());
   if (resolutionX == 0) Refuse("AddMonitorData", " invalid resolutionX!");
   if (resolutionY == 0) Refuse("AddMonitorData", " invalid resolutionY!");
   if (dpi == 0) Refuse("AddMonitorData", " invalid dpi!");
@@ -96,7 +95,8 @@ void TelemetryCollector::AddCodecData(const std::string& codecName, const std::s
   if (colorSpaceName.empty()) Refuse("AddCodecData", " invalid colorSpaceName!");
   if (fps == 0) Refuse("AddCodecData", " invalid colorSpaceFPS!");
   auto& codecs = data_->codecs;
-  const auto codec = std::find_if(codecs.begin(), codecs.end(), [&](const CodecData& c) { return c.name == codecName; });
+  const auto codec =
+      std::find_if(codecs.begin(), codecs.end(), [&](const CodecData& c) { return c.name == codecName; });
   if (codec == codecs.end()) {
     codecs.push_back(CodecData{codecName, {ColorSpaceData{colorSpaceName, fps}}});
     return;

@@ -82,8 +82,7 @@ void SetInSessionMonitorCount(uint64_t count) noexcept {
 }
 
 void CollectMonitors(bool seamless, const ClientMonitorLayout& layout) noexcept {
-  detail::ExecAPIProc(
-      [&](ITelemetryCollector* collector) { CollectMonitorsStep(collector, seamless, layout); });
+  detail::ExecAPIProc([&](ITelemetryCollector* collector) { CollectMonitorsStep(collector, seamless, layout); });
 }
 
 void CollectNPUs() noexcept {
@@ -108,11 +107,8 @@ void SubmitHWToSWFallback() noexcept {
 void CollectMonitorsStep(ITelemetryCollector* collector, bool seamless, const ClientMonitorLayout& layout) {
   if (!collector) NoCollector("ovn::gfx::telemetry::CollectMonitorsStep");
   collector->ResetMonitors();
-  MonitorCollection collection{.collector = collector,
-                               .seamless = seamless,
-                               .layout = layout,
-                               .sessionType = Windowed,
-                               .virtualDisplay = false};
+  MonitorCollection collection{
+      .collector = collector, .seamless = seamless, .layout = layout, .sessionType = Windowed, .virtualDisplay = false};
   Telemetry::Instance().CollectMonitors(collection);
   SetSessionType(collection.sessionType);
   const bool fewerMonitorsThanLayout =

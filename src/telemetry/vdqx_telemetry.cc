@@ -137,8 +137,8 @@ void VdqxTelemetry::AbortTelemetry() {
   thread_.join();
 }
 
-void VdqxTelemetry::UpdateTelemetryDpiAwareThreadProc(
-    VdqxTelemetry* updater, std::shared_ptr<ovn::gfx::telemetry::TelemetrySession> session) {
+void VdqxTelemetry::UpdateTelemetryDpiAwareThreadProc(VdqxTelemetry* updater,
+                                                      std::shared_ptr<ovn::gfx::telemetry::TelemetrySession> session) {
   if (!session) {
     DVQ_TRACE(DVQ_ERROR, "VdqxTelemetry::UpdateTelemetryDpiAwareThreadProc without a session");
     return;

@@ -31,8 +31,7 @@ TEST(ContextSend, GivenPropertiesReplaceDefaultsInPlaceAndFollowThemInOrder) {
   ASSERT_TRUE(context.Send(StandardEvent("E"), {Text("c", "1"), Text("b", "2"), Text("c", "3")}));
 
   ASSERT_EQ(sink->Deliveries().size(), 1u);
-  EXPECT_THAT(sink->Deliveries()[0].properties,
-              ElementsAre(Pair("a", "default a"), Pair("b", "2"), Pair("c", "3")));
+  EXPECT_THAT(sink->Deliveries()[0].properties, ElementsAre(Pair("a", "default a"), Pair("b", "2"), Pair("c", "3")));
   EXPECT_EQ(context.GetDefaultPropertyText("b"), "default b");
 }
 
@@ -112,7 +111,8 @@ TEST(ContextSend, TheCListBecomesOptionalTextProperties) {
 TEST(LoggerFilter, OnlyMatchingEventsProduceTheHandledLineAndTracerEventsAlways) {
   const Event graphics = StandardEvent("Session.KVX.Graphics");
   const Event other = StandardEvent("Session.Other");
-  const Event tracer{.type = kTracerEventType, .name = kTracerEventName, .kind = StandardKind{}, .flag = 0, .sinkOptions = {}};
+  const Event tracer{
+      .type = kTracerEventType, .name = kTracerEventName, .kind = StandardKind{}, .flag = 0, .sinkOptions = {}};
   const RecordingLogger byName(LoggerFilter{LoggerFilter::byTypeAndName{"Session", "Session.KVX.Graphics", false}});
   EXPECT_TRUE(byName.ShouldLog(graphics));
   EXPECT_FALSE(byName.ShouldLog(other));
@@ -134,7 +134,8 @@ TEST(LoggerFilter, DetailsListTheLinesWhenTheFilterAsks) {
   detailed.LogEventHandled(StandardEvent("E"), "Handler", {{"a", "1"}, {"b", "2"}});
   RecordingLogger plain(LoggerFilter{LoggerFilter::all{.details = false}});
   plain.LogEventHandled(StandardEvent("E"), "Handler", {{"a", "1"}});
-  EXPECT_THAT(detailed.Informational(), ElementsAre("Telemetry event Session/E has been handled by Handler:\n\ta: 1\n\tb: 2"));
+  EXPECT_THAT(detailed.Informational(),
+              ElementsAre("Telemetry event Session/E has been handled by Handler:\n\ta: 1\n\tb: 2"));
   EXPECT_THAT(plain.Informational(), ElementsAre("Telemetry event Session/E has been handled by Handler"));
 }
 

@@ -23,9 +23,9 @@ TEST(GraphicsEventProperties, AnEmptyCollectorGivesEmptyListsAndZeroCounts) {
   const detail::TelemetryCollector collector;
   EXPECT_THAT(Rendered(BuildGraphicsEventProperties(collector)),
               ElementsAre(Pair("superResolutionSupport", "None"), Pair("dpiSetting", ""), Pair("sessionType", ""),
-                          Pair("virtualDisplay", "false"), Pair("graphicsFrameworkVersion", ""),
-                          Pair("npuCount", "0"), Pair("monitorCount", "0"), Pair("inSessionMonitorCount", "0"),
-                          Pair("monitors", "[  ]"), Pair("codecs", "[  ]")));
+                          Pair("virtualDisplay", "false"), Pair("graphicsFrameworkVersion", ""), Pair("npuCount", "0"),
+                          Pair("monitorCount", "0"), Pair("inSessionMonitorCount", "0"), Pair("monitors", "[  ]"),
+                          Pair("codecs", "[  ]")));
 }
 
 TEST(GraphicsEventProperties, MonitorsAndCodecsReadAsObjectLists) {

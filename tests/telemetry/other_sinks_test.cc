@@ -24,8 +24,8 @@ Property Text(std::string name, std::string text, uint32_t requirement = kOption
   return Property{.name = std::move(name), .value = std::move(text), .requirement = requirement};
 }
 
-const Event kGraphics{.type = "Session", .name = "Session.KVX.Graphics", .kind = StandardKind{}, .flag = 0,
-                      .sinkOptions = {}};
+const Event kGraphics{
+    .type = "Session", .name = "Session.KVX.Graphics", .kind = StandardKind{}, .flag = 0, .sinkOptions = {}};
 
 std::string FileText(const std::string& machinePath) {
   const std::u16string wide(machinePath.begin(), machinePath.end());

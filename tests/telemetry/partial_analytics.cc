@@ -9,10 +9,18 @@ constexpr int32_t kAnswer = 7;
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int32_t OvnAnalyticsSetProperty(const char*, uint32_t) { return kAnswer; }
-EXPORT int32_t OvnAnalyticsSetCustomDimension(const char*, const char*) { return kAnswer; }
-EXPORT int32_t OvnAnalyticsLogEvent(const char*, const char*, const char*, uint32_t) { return kAnswer; }
-EXPORT int32_t OvnAnalyticsLogEventSynchronous(const char*, const char*, const char*, uint32_t) { return kAnswer; }
+EXPORT int32_t OvnAnalyticsSetProperty(const char*, uint32_t) {
+  return kAnswer;
+}
+EXPORT int32_t OvnAnalyticsSetCustomDimension(const char*, const char*) {
+  return kAnswer;
+}
+EXPORT int32_t OvnAnalyticsLogEvent(const char*, const char*, const char*, uint32_t) {
+  return kAnswer;
+}
+EXPORT int32_t OvnAnalyticsLogEventSynchronous(const char*, const char*, const char*, uint32_t) {
+  return kAnswer;
+}
 EXPORT int32_t OvnAnalyticsLogEventWithProperties(const char*, const char*, const char*, uint32_t,
                                                   const OvnAnalyticsPair*, uint32_t, bool) {
   return kAnswer;

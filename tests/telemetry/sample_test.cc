@@ -16,10 +16,10 @@ struct Ring {
 
 TEST(SampleAggregation, AveragesAndMaximaCoverEverySlotOfTheRing) {
   const Ring cases[] = {
-      {4, {}, 0, 0},             // a fresh ring
-      {2, {5, 7, 9}, 8, 9},      // the oldest sample is overwritten
+      {4, {}, 0, 0},               // a fresh ring
+      {2, {5, 7, 9}, 8, 9},        // the oldest sample is overwritten
       {10, {30, 60, 90}, 18, 90},  // never-written slots count as 0
-      {0, {5}, 0, 0},            // a ring without slots ignores samples
+      {0, {5}, 0, 0},              // a ring without slots ignores samples
   };
   for (const Ring& ring : cases) {
     auto buffer = std::make_shared<ThreadSafeCircularBuffer>(ring.capacity);
@@ -47,7 +47,8 @@ TEST(SampleAggregation, TheFirstAggregatorFixesTheRingFromWindowAndPeriod) {
 }
 
 TEST(SampleAggregation, AWindowShorterThanThePeriodGivesARingWithoutSlots) {
-  auto information = std::make_shared<Sample::AggregationInfo>(61, [] { return uint64_t{42}; }, kAverageAggregation);
+  auto information = std::make_shared<Sample::AggregationInfo>(
+      61, [] { return uint64_t{42}; }, kAverageAggregation);
   Sample sample(information);
   sample.GetAggregator(1);
   Sample::TakeSample(*information);
@@ -55,13 +56,15 @@ TEST(SampleAggregation, AWindowShorterThanThePeriodGivesARingWithoutSlots) {
 }
 
 TEST(SampleAggregation, ASampleWithoutAggregatorRendersEmpty) {
-  Sample sample(std::make_shared<Sample::AggregationInfo>(1, [] { return uint64_t{1}; }, kAverageAggregation));
+  Sample sample(std::make_shared<Sample::AggregationInfo>(
+      1, [] { return uint64_t{1}; }, kAverageAggregation));
   EXPECT_EQ(PropertyValueToString(PropertyValue{sample}), "");
   EXPECT_THROW(Sample::AggregationInfo(0, {}, kAverageAggregation), std::invalid_argument);
 }
 
 TEST(SampleAggregation, AnEmptyAggregationCannotRender) {
-  auto information = std::make_shared<Sample::AggregationInfo>(1, [] { return uint64_t{1}; }, Sample::Aggregation{});
+  auto information = std::make_shared<Sample::AggregationInfo>(
+      1, [] { return uint64_t{1}; }, Sample::Aggregation{});
   Sample sample(information);
   EXPECT_THROW(sample.GetAggregator(1)->ToString(), std::bad_function_call);
 }

@@ -59,9 +59,8 @@ TEST_F(SubmissionTest, AFailedFallbackIsTriedAgainByTheNextNotice) {
   machine_.HideAnalyticsLibrary();
   SubmitHWToSWFallback();
   EXPECT_TRUE(machine_.Events().empty());
-  EXPECT_EQ(traces.CountContaining(
-                "ovn::gfx::telemetry::detail::SubmitHWToSWFallback Failed to send telemetry to QEL!"),
-            1u);
+  EXPECT_EQ(
+      traces.CountContaining("ovn::gfx::telemetry::detail::SubmitHWToSWFallback Failed to send telemetry to QEL!"), 1u);
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Install\\YRA Client");
   SubmitHWToSWFallback();
   SubmitHWToSWFallback();

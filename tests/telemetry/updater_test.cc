@@ -19,9 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using ovn::gfx::telemetry::ClientMonitor;
+using Telemetry::TelemetryClock;
 using telemetry_testing::FakeSession;
 using telemetry_testing::TraceLines;
-using Telemetry::TelemetryClock;
 
 bool Eventually(const std::function<bool()>& condition) {
   const auto limit = std::chrono::steady_clock::now() + 5s;
@@ -128,7 +128,8 @@ TEST(ClientIdentifier, SessionStartStoresTheIdentifierAndTracesOnlyItsLength) {
   VdqxTelemetry updater;
   updater.UpdateTelemetryClientID();
   const std::string identifier = ovn::gfx::telemetry::GetClientId();
-  EXPECT_THAT(identifier, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+  EXPECT_THAT(identifier,
+              ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
   for (const std::string& line : traces.Lines()) EXPECT_EQ(line.find(identifier), std::string::npos) << line;
   EXPECT_EQ(updater.GetClientIdUtf8(), identifier);
 }
@@ -145,7 +146,8 @@ TEST(ClientMonitorLayout, WindowAndEngineMonitorsMakeTheClientLayout) {
   EXPECT_EQ(single[0].bottom, 650);
   EXPECT_EQ(single[0].dpi, 125);
 
-  const EngineMonitorLayout two{0, {EngineMonitor{0, 0, 1920, 1080, 100, 0}, EngineMonitor{1920, 0, 1280, 1024, 150, 0}}};
+  const EngineMonitorLayout two{0,
+                                {EngineMonitor{0, 0, 1920, 1080, 100, 0}, EngineMonitor{1920, 0, 1280, 1024, 150, 0}}};
   const auto shifted = BuildClientMonitorLayout(two, false, window);
   ASSERT_EQ(shifted.size(), 2u);
   EXPECT_EQ(shifted[1].left, 2020);

@@ -61,8 +61,8 @@ int32_t Append(json line) {
 }
 
 json SimpleEvent(const char* function, const char* type, const char* name, const char* label, uint32_t value) {
-  return json{{"function", function}, {"type", Text(type)}, {"name", Text(name)}, {"label", Text(label)},
-              {"value", value}};
+  return json{
+      {"function", function}, {"type", Text(type)}, {"name", Text(name)}, {"label", Text(label)}, {"value", value}};
 }
 
 json RecordEvent(const char* function, const OvnAnalyticsEventRecord* event,
@@ -107,9 +107,11 @@ __attribute__((visibility("default"))) int32_t OvnAnalyticsLogEventSynchronous(c
   return Append(SimpleEvent("LogEventSynchronous", type, name, label, value));
 }
 
-__attribute__((visibility("default"))) int32_t OvnAnalyticsLogEventWithProperties(
-    const char* type, const char* name, const char* label, uint32_t value, const OvnAnalyticsPair* properties,
-    uint32_t propertyCount, bool standard) {
+__attribute__((visibility("default"))) int32_t OvnAnalyticsLogEventWithProperties(const char* type, const char* name,
+                                                                                  const char* label, uint32_t value,
+                                                                                  const OvnAnalyticsPair* properties,
+                                                                                  uint32_t propertyCount,
+                                                                                  bool standard) {
   if (!name) return kFailed;
   json line = SimpleEvent("LogEventWithProperties", type, name, label, value);
   line["properties"] = Pairs(properties, propertyCount);
@@ -160,8 +162,7 @@ __attribute__((visibility("default"))) int32_t DecodeZATToken(const char*, char*
   return 0;
 }
 
-__attribute__((visibility("default"))) int32_t GetCustomerIdFromZATToken(const char*, char* customerId,
-                                                                         uint32_t size) {
+__attribute__((visibility("default"))) int32_t GetCustomerIdFromZATToken(const char*, char* customerId, uint32_t size) {
   if (customerId && size) *customerId = '\0';
   return 0;
 }

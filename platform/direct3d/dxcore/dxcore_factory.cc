@@ -60,8 +60,9 @@ class Factory final : public win32::ComObject<IDXCoreAdapterFactory1> {
     return Answer(attributeCount == 0 ? MachineGraphics() : std::vector<dxgi::AdapterDescription>{}, iid, list);
   }
 
-  HRESULT CreateAdapterListByWorkload(DXCoreWorkload workload, DXCoreRuntimeFilterFlags, DXCoreHardwareTypeFilterFlags
-                                      hardwareTypeFilter, REFIID iid, void** list) override {
+  HRESULT CreateAdapterListByWorkload(DXCoreWorkload workload, DXCoreRuntimeFilterFlags,
+                                      DXCoreHardwareTypeFilterFlags hardwareTypeFilter, REFIID iid,
+                                      void** list) override {
     if (!list || static_cast<UINT>(workload) > static_cast<UINT>(DXCoreWorkload::MachineLearning) ||
         hardwareTypeFilter == DXCoreHardwareTypeFilterFlags::None) {
       return E_INVALIDARG;

@@ -7,7 +7,13 @@
 
 enum class DXCoreWorkload : UINT { Graphics = 0, Compute = 1, Media = 2, MachineLearning = 3 };
 enum class DXCoreRuntimeFilterFlags : UINT { None = 0, D3D11 = 1, D3D12 = 2 };
-enum class DXCoreHardwareTypeFilterFlags : UINT { None = 0, GPU = 1, ComputeAccelerator = 2, NPU = 4, MediaAccelerator = 8 };
+enum class DXCoreHardwareTypeFilterFlags : UINT {
+  None = 0,
+  GPU = 1,
+  ComputeAccelerator = 2,
+  NPU = 4,
+  MediaAccelerator = 8
+};
 
 // {78ee5945-c36e-4b13-a669-005dd11c0f06}
 inline constexpr IID IID_IDXCoreAdapterFactory = {

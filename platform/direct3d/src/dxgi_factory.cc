@@ -30,8 +30,7 @@ class Factory final : public win32::ComObject<IDXGIFactory6> {
                                       reinterpret_cast<void**>(adapter));
   }
 
-  HRESULT EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference, REFIID iid,
-                                     void** adapter) override {
+  HRESULT EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference, REFIID iid, void** adapter) override {
     if (!adapter) return E_INVALIDARG;
     *adapter = nullptr;
     if (preference > DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE) return E_INVALIDARG;

@@ -18,8 +18,7 @@ int64_t RealNanoseconds() {
 namespace win32 {
 
 int64_t SteadyClockNanoseconds() {
-  return g_held.load(std::memory_order_acquire) ? g_heldNanoseconds.load(std::memory_order_acquire)
-                                                : RealNanoseconds();
+  return g_held.load(std::memory_order_acquire) ? g_heldNanoseconds.load(std::memory_order_acquire) : RealNanoseconds();
 }
 
 bool SteadyClockHeld() {

@@ -6,8 +6,8 @@
 #include "telemetry/library/narrow_text.h"
 #include "telemetry/library/property_json.h"
 #include "telemetry/library/qel_sink.h"
-#include "win32/files.h"
 #include "win32/file_links.h"
+#include "win32/files.h"
 #include "win32/handles.h"
 
 namespace Telemetry {

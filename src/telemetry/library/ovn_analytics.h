@@ -21,8 +21,7 @@ class IOvnAnalytics {
  public:
   virtual int32_t LogEvent(const char* type, const char* name, const char* label, uint32_t value) = 0;
   virtual int32_t LogEventWithProperties(const char* type, const char* name, const char* label, uint32_t value,
-                                         const OvnAnalyticsPair* properties, uint32_t propertyCount,
-                                         bool standard) = 0;
+                                         const OvnAnalyticsPair* properties, uint32_t propertyCount, bool standard) = 0;
   virtual int32_t LogEventWithPropertiesV2(const OvnAnalyticsEventRecord* event, bool standard, int32_t value) = 0;
   virtual int32_t LogEventSynchronous(const char* type, const char* name, const char* label, uint32_t value) = 0;
   virtual bool Load(const std::string& path) = 0;

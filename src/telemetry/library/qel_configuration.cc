@@ -72,8 +72,13 @@ const Configuration& ServiceConfiguration() {
       return BuildServiceConfiguration();
     } catch (...) {
       // Only allocation can fail here; telemetry then goes out with what the build fixes.
-      return Configuration{.applicationId = kApplicationId, .platform = kPlatform, .clientId = kDefaultClientId,
-                           .key = kTelemetryAnalyticsKey, .discoveryFile = {}, .endpoint = {}, .product = kProduct,
+      return Configuration{.applicationId = kApplicationId,
+                           .platform = kPlatform,
+                           .clientId = kDefaultClientId,
+                           .key = kTelemetryAnalyticsKey,
+                           .discoveryFile = {},
+                           .endpoint = {},
+                           .product = kProduct,
                            .version = kDefaultVersion};
     }
   }();

@@ -47,7 +47,8 @@ const char* MissingRequiredPropertyException::what() const noexcept {
 }
 
 void EventProperties::Add(std::string name, std::string text) {
-  auto& stored = texts_.emplace_back(std::make_unique<std::pair<std::string, std::string>>(std::move(name), std::move(text)));
+  auto& stored =
+      texts_.emplace_back(std::make_unique<std::pair<std::string, std::string>>(std::move(name), std::move(text)));
   pairs_.push_back({stored->first.c_str(), stored->second.c_str()});
 }
 

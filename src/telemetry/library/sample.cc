@@ -26,9 +26,8 @@ Sample::AggregatorImpl::AggregatorImpl(std::shared_ptr<AggregationInfo> informat
     : information_(std::move(information)) {
   if (information_->buffer) return;
   // The window is a signed number of minutes; a negative one gives a ring without slots.
-  const int64_t slots =
-      static_cast<int64_t>(static_cast<int32_t>(window)) * kSecondsPerMinute /
-      static_cast<int64_t>(std::min<uint64_t>(information_->samplingPeriod, INT64_MAX));
+  const int64_t slots = static_cast<int64_t>(static_cast<int32_t>(window)) * kSecondsPerMinute /
+                        static_cast<int64_t>(std::min<uint64_t>(information_->samplingPeriod, INT64_MAX));
   information_->buffer = std::make_shared<ThreadSafeCircularBuffer>(slots > 0 ? static_cast<uint64_t>(slots) : 0);
 }
 

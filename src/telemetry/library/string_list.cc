@@ -17,8 +17,9 @@ int StringListReserve(TelemetryStringList** list, uint64_t n) {
   TelemetryStringList* const target = *list;
   const auto bytes = base::CheckedMul<uint64_t>(n, sizeof(TelemetryStringListItem));
   if (n < target->count || !bytes) return 0;
-  auto* items = static_cast<TelemetryStringListItem*>(
-      target->items ? std::realloc(target->items, *bytes ? *bytes : 1) : std::calloc(n ? n : 1, sizeof(TelemetryStringListItem)));
+  auto* items =
+      static_cast<TelemetryStringListItem*>(target->items ? std::realloc(target->items, *bytes ? *bytes : 1)
+                                                          : std::calloc(n ? n : 1, sizeof(TelemetryStringListItem)));
   if (!items) {
     if (created) StringListFree(list);
     return 0;

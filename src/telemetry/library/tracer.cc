@@ -99,7 +99,8 @@ bool Tracer::IsTracerEvent(const Event& event) {
 }
 
 void Tracer::SendOne() {
-  const Event event{.type = kTracerEventType, .name = kTracerEventName, .kind = StandardKind{}, .flag = 0, .sinkOptions = {}};
+  const Event event{
+      .type = kTracerEventType, .name = kTracerEventName, .kind = StandardKind{}, .flag = 0, .sinkOptions = {}};
   Context::SendToSink(sink_, event, logger_, properties_);
 }
 

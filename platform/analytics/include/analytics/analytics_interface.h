@@ -74,14 +74,13 @@ using OvnAnalyticsLogEventWithPropertiesV2Fn = int32_t (*)(const OvnAnalyticsEve
                                                            int32_t customDimensionCount, bool standard, int32_t value);
 using OvnAnalyticsLogEventSynchronousFn = int32_t (*)(const char* type, const char* name, const char* label,
                                                       uint32_t value);
-using OvnAnalyticsLogEventWithZatFn = int32_t (*)(const char* type, const char* name, const char* label,
-                                                  uint32_t value, const char* token);
+using OvnAnalyticsLogEventWithZatFn = int32_t (*)(const char* type, const char* name, const char* label, uint32_t value,
+                                                  const char* token);
 using OvnAnalyticsIsZatTokenExpiredFn = int32_t (*)(const char* token, const char* issuer, const char* audience);
 using OvnAnalyticsGetCachedQelConnectivityFn = int32_t (*)();
 using OvnAnalyticsForceLogEventFn = int32_t (*)(const OvnAnalyticsEventRecord* event,
                                                 const OvnAnalyticsConfiguration* configuration,
-                                                const OvnAnalyticsPair* customDimensions,
-                                                int32_t customDimensionCount);
+                                                const OvnAnalyticsPair* customDimensions, int32_t customDimensionCount);
 // Both write a zero-terminated text of at most `size` bytes, answering its length or 0 when there is none.
 using DecodeZATTokenFn = int32_t (*)(const char* token, char* decoded, uint32_t size);
 using GetCustomerIdFromZATTokenFn = int32_t (*)(const char* token, char* customerId, uint32_t size);
