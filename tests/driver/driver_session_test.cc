@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "driver_fixture.h"
 #include "win32/event_log.h"
@@ -129,6 +132,31 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   Play(server::Stream().Init(Init(0x4444)).Take());
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x3333}));
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
+  OpenSession();
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first{true};
+  // The first send (the INIT acknowledgement) holds its thread inside the driver until released.
+  whileSending_ = [&] {
+    if (!first.exchange(false)) return;
+    inside.set_value();
+    released.wait();
+  };
+  std::thread session([&] { Play(server::Stream().Init(Init(0xC105)).Take()); });
+  inside.get_future().wait();
+  const uint64_t before = clock_.NowMs();
+  EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
+  EXPECT_EQ(clock_.NowMs() - before, 1000u) << "ten sleeps of 100 ms";
+  release.set_value();
+  session.join();
+  // The refused close left the session as it was: it still takes data.
+  Play(server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0xC105}));
 }
 
 TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {

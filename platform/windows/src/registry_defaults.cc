@@ -103,7 +103,6 @@ LSTATUS SeedNewMachine(Store& store) {
       {u"ProcessorNameString", REG_SZ, FactText(Fact::kProcessorName, u"")},
   };
   const std::u16string userKey = text::ToUtf16(ReadFact(Fact::kUserSid));
-  // The seeds below keep views: every text they name must outlive them.
   const std::u16string userSoftwareKey = userKey + u"\\Software";
 
   struct Seed {
