@@ -78,14 +78,13 @@ TEST_F(MonitorCollectionTest, SeamlessMarksEveryOutputButCountsOnlyTheOverlappin
 
 TEST_F(MonitorCollectionTest, AnOutputWithoutDpiIsLeftOutAndTheRestStays) {
   win32::testing::SetMonitors(
-      {Monitor({0, 0, 1920, 1080}, 96, true), Monitor({1920, 0, 3840, 1080}, 96), Monitor({3840, 0, 5760, 1080}, 96)});
+      {Monitor({0, 0, 1920, 1080}, 96, true), Monitor({1920, 0, 3840, 1080}, 0), Monitor({3840, 0, 5760, 1080}, 96)});
   dxgi::AdapterDescription hdr{
       .description = u"HDR Adapter",
       .vendorId = 0x10de,
       .software = false,
       .outputs = {{{.monitorIndex = 2, .colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, .bitsPerColor = 10}}}};
   dxgi::testing::SetAdapters({dxgi::AdapterDescription{}, hdr});
-  win32::testing::FailCall("GetDpiForMonitor", 2, static_cast<DWORD>(E_FAIL));
   const TelemetryData& data = Collect(false, {ClientMonitor{0, 0, 1920, 1080, 100}});
   ASSERT_EQ(data.monitors.size(), 3u);
   EXPECT_EQ(data.monitors[0].resolutionX, 1920u);
