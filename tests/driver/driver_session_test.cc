@@ -10,6 +10,7 @@
 
 #include "driver_fixture.h"
 #include "win32/event_log.h"
+#include "win32/perf_counters.h"
 
 namespace driver_test {
 namespace {
@@ -227,6 +228,26 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_NE(engine_->WindowObject(), 0u);
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
   EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
+TEST_F(DriverTest, PublishesItsCountersWhileTheSessionRuns) {
+  constexpr GUID kCounterSet{0xae21751e, 0x4c08, 0x4b76, {0xa6, 0x74, 0x7f, 0x29, 0x23, 0xd4, 0x22, 0xc8}};
+  constexpr ULONG kFrameCountId = 1;
+  constexpr ULONG kCachedByteCountId = 3;
+  const std::string name = "quillex_" + std::to_string(::getpid());
+  const std::u16string instance(name.begin(), name.end());
+  OpenSession();
+  ASSERT_TRUE(win32::ReadCounterInstance(kCounterSet, instance).has_value()) << "the instance is made at open";
+  server::Stream stream;
+  Play(stream.Init(Init(0xBBBB)).Fill(kRed, {0, 0, 8, 8}).EndOfFrame().Take());
+  Play(stream.Fill(kBlue, {0, 0, 8, 8}).EndOfFrame().Take());
+  Play(stream.Raw(std::vector<uint8_t>{0xA6, 3, 1, 2, 3}).Take());
+  const auto reading = win32::ReadCounterInstance(kCounterSet, instance);
+  ASSERT_TRUE(reading.has_value());
+  EXPECT_EQ(reading->values.at(kFrameCountId), 2u);
+  EXPECT_EQ(reading->values.at(kCachedByteCountId), 3u);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_FALSE(win32::ReadCounterInstance(kCounterSet, instance).has_value()) << "close deletes the instance";
 }
 
 }  // namespace
