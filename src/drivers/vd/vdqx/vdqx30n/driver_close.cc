@@ -52,7 +52,7 @@ void QxSessionTeardown(QxSessionContext& session) {
 uint32_t DriverClose(engine::DriverRecord* driver) {
   if (!WaitForThreadsInside()) return engine::status::kCloseBusy;
   DriverClosing().exchange(1);
-  const BusyScope busy("DriverClose");
+  const BusyScope busy(BusyProcedure::kClose);
   if (busy.Entered() > 1) return engine::status::kCloseBusy;
 
   QxSessionContext* session = SessionOf(driver);
