@@ -28,19 +28,27 @@ struct Window {
   Rgb title;
 };
 
-void DrawWindow(Stream& stream, const Window& window) {
+constexpr int32_t kTitleHeight = 24;
+constexpr int32_t kLineStep = 18;
+constexpr int32_t kLineHeight = 6;
+constexpr int32_t kMargin = 12;
+
+void DrawTextLine(Stream& stream, int32_t left, int32_t right, int32_t y) {
+  stream.Fill(kTextLine, {left + kMargin, y, right - kMargin - (y * 7) % 60, y + kLineHeight});
+}
+
+void DrawWindow(Stream& stream, const Window& window, int32_t textBottom) {
   const base::Rect& f = window.frame;
-  stream.Fill(kWindowFace, f).Fill(window.title, {f.left, f.top, f.right, f.top + 24});
-  for (int32_t y = f.top + 40; y + 8 < f.bottom; y += 18)
-    stream.Fill(kTextLine, {f.left + 12, y, f.right - 12 - (y * 7) % 60, y + 6});
+  stream.Fill(kWindowFace, f).Fill(window.title, {f.left, f.top, f.right, f.top + kTitleHeight});
+  for (int32_t y = f.top + 40; y + kLineHeight < textBottom; y += kLineStep) DrawTextLine(stream, f.left, f.right, y);
 }
 
 void DrawDesktop(Stream& stream) {
   stream.Fill(kDesktop, {0, 0, kWidth, kHeight - kTaskbarHeight})
       .Fill(kTaskbar, {0, kHeight - kTaskbarHeight, kWidth, kHeight})
       .Fill(kStartButton, {6, kHeight - kTaskbarHeight + 6, 90, kHeight - 6});
-  DrawWindow(stream, {{60, 60, 460, 360}, kTitleIdle});
-  DrawWindow(stream, {{520, 120, 960, 520}, kTitleActive});
+  DrawWindow(stream, {{60, 60, 460, 360}, kTitleIdle}, 60);
+  DrawWindow(stream, {{520, 120, 960, 520}, kTitleActive}, 450);
 }
 
 }  // namespace
@@ -50,17 +58,17 @@ std::vector<QxrRecord> SampleSessionRecords() {
   InitParams init;
   init.width = kWidth;
   init.height = kHeight;
-  Stream opening;
-  opening.Init(init);
-  DrawDesktop(opening);
-  recording.Data(opening.EndOfFrame().Take());
+  // One writer for the whole session: relative coordinates go on from buffer to buffer.
+  Stream stream;
+  stream.Init(init);
+  DrawDesktop(stream);
+  recording.Data(stream.EndOfFrame().Take());
 
   // A ball bounces inside the first window, a progress bar fills in the second, and the clock blinks.
   const base::Rect arena{72, 100, 448, 348};
   const int32_t ball = 24;
   int32_t x = arena.left, y = arena.top, dx = 7, dy = 5;
   for (int frame = 0; frame < kFrames; ++frame) {
-    Stream stream;
     stream.Fill(kWindowFace, {x, y, x + ball, y + ball});
     x += dx;
     y += dy;
@@ -71,8 +79,12 @@ std::vector<QxrRecord> SampleSessionRecords() {
     if (frame % 120 == 0) stream.Fill(kWindowFace, {540, 470, 940, 500});
     stream.Fill(kBar, {540, 470, progress, 500});
     stream.Fill(frame % 25 < 12 ? kClockFace : kTaskbar, {kWidth - 80, kHeight - 30, kWidth - 10, kHeight - 10});
-    // Every few seconds the second window's text scrolls up by a line.
-    if (frame % 50 == 49) stream.ScreenCopy({532, 178, 948, 510}, {532, 160});
+    // Every two seconds the second window's text scrolls up by a line, and a new line comes in below.
+    if (frame % 50 == 49) {
+      stream.ScreenCopy({521, 160 + kLineStep, 959, 450}, {521, 160});
+      stream.Fill(kWindowFace, {521, 450 - kLineStep, 959, 450});
+      DrawTextLine(stream, 520, 960, 450 - kLineStep + 4);
+    }
     recording.Data(stream.EndOfFrame().Take()).Pause(kFrameMs);
   }
   return recording.Take();

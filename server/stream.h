@@ -105,6 +105,7 @@ class Stream {
   Stream& Byte(uint8_t value);
 
   const std::vector<uint8_t>& Bytes() const { return out_.Data(); }
+  // The bytes written so far, for one buffer; the writer goes on from the same last point.
   std::vector<uint8_t> Take() { return out_.Take(); }
 
   // The operand forms, for tests of the readers.

@@ -61,6 +61,10 @@ bool Display::Initialize(std::shared_ptr<GfxRenderer> renderer) {
               renderTarget_->Height());
     result = false;
   }
+  if (gbuffer::IGBufferOha* server = server_.load();
+      server && !server->CreateSurface(kPrimarySurface, renderTarget_->Width(), renderTarget_->Height(), 0)) {
+    DVQ_TRACE(DVQ_ERROR, "Display::Initialize: the shared-surface server refused the primary surface");
+  }
   DVQ_TRACE(DVQ_ENTRYEXIT, "Display::Initialize: %s", result ? "done" : "failed");
   return result;
 }
@@ -74,6 +78,9 @@ bool Display::Terminate() {
       renderer_->DestroySurface(it->second.get());
     }
   }
+  if (gbuffer::IGBufferOha* server = server_.load(); server && !server->DestroySurface(kPrimarySurface)) {
+    DVQ_TRACE(DVQ_ERROR, "Display::Terminate: the shared-surface server kept the primary surface");
+  }
   ClearAll();
   DVQ_TRACE(DVQ_ENTRYEXIT, "Display::Terminate: exit");
   return true;
@@ -86,6 +93,7 @@ void Display::ClearAll() {
   surfaces_.clear();
   renderer_.reset();
   renderTarget_ = nullptr;
+  server_.store(nullptr);
 }
 
 void Display::ReleaseReadbackBitmap(GfxSurface& surface, uint32_t id) {
@@ -95,7 +103,12 @@ void Display::ReleaseReadbackBitmap(GfxSurface& surface, uint32_t id) {
 }
 
 bool Display::CmdCreateSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint) {
-  return CmdCreateOSSSurface(id, width, height, lastPoint);
+  const bool result = CmdCreateOSSSurface(id, width, height, lastPoint);
+  // The server learns of the surface even when only a placeholder stands for it.
+  if (gbuffer::IGBufferOha* server = server_.load(); server && !server->CreateSurface(id, width, height, 0)) {
+    DVQ_TRACE(DVQ_ERROR, "Display::CmdCreateSurface: the shared-surface server refused surface %u", id);
+  }
+  return result;
 }
 
 bool Display::CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint) {
@@ -158,7 +171,11 @@ bool Display::CmdChangeSurface(uint32_t id, uint64_t* lastPoint) {
 }
 
 bool Display::CmdDeleteSurface(uint32_t id, uint64_t* lastPoint) {
-  return CmdDeleteOSSSurface(id, lastPoint);
+  const bool result = CmdDeleteOSSSurface(id, lastPoint);
+  if (gbuffer::IGBufferOha* server = server_.load(); id != kPrimarySurface && server && !server->DestroySurface(id)) {
+    DVQ_TRACE(DVQ_ERROR, "Display::CmdDeleteSurface: the shared-surface server kept surface %u", id);
+  }
+  return result;
 }
 
 bool Display::CmdDeleteOSSSurface(uint32_t id, uint64_t* lastPoint) {
@@ -267,8 +284,8 @@ GfxSurface* Display::GetSurface(uint16_t id) {
 
 int32_t Display::Flush(uint8_t windowMode, const WindowRecord* window, FrameStatistics* stats) {
   const int32_t result = FlushScreen(windowMode, window, stats);
-  // The readers of shared surfaces are told of ChangedReadbackSurfaces() here, without the lock: they call back into
-  // CopyBitmap, which takes it.
+  // Without the lock: the server takes its own lock and then calls back into CopyBitmap, which takes this one.
+  FlushBitmapConsumers(ChangedReadbackSurfaces());
   const std::lock_guard hold(lock_);
   for (auto& [id, bitmap] : readbackBitmaps_) {
     if (bitmap) bitmap->ResetChanged();
@@ -277,6 +294,33 @@ int32_t Display::Flush(uint8_t windowMode, const WindowRecord* window, FrameStat
     if (surface) surface->EndOfFrame();
   }
   return result;
+}
+
+void Display::FlushBitmapConsumers(const std::vector<uint32_t>& ids) {
+  gbuffer::IGBufferOha* server = server_.load();
+  if (!server) return;
+  {
+    const std::lock_guard hold(lock_);
+    surface0Copied_ = false;
+  }
+  for (const uint32_t id : ids) {
+    if (!server->UpdateSurface(id)) DVQ_TRACE(DVQ_ERROR, "Display::FlushBitmapConsumers: surface %u not updated", id);
+  }
+  bool dropPrimary = false;
+  {
+    const std::lock_guard hold(lock_);
+    dropPrimary = !surface0Copied_ && readbackBitmaps_.contains(kPrimarySurface);
+  }
+  // Nobody reads the primary surface any more: its readback bitmap goes.
+  if (dropPrimary && !server->IsSubscriptionOnSurface(kPrimarySurface)) {
+    DVQ_TRACE(DVQ_INFO, "Display::FlushBitmapConsumers: the primary surface has no readers");
+    const std::lock_guard hold(lock_);
+    if (const auto it = surfaces_.find(kPrimarySurface); it != surfaces_.end() && it->second) {
+      ReleaseReadbackBitmap(*it->second, kPrimarySurface);
+    } else {
+      readbackBitmaps_.erase(kPrimarySurface);
+    }
+  }
 }
 
 std::vector<uint32_t> Display::ChangedReadbackSurfaces() {

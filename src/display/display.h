@@ -7,6 +7,7 @@
 // the getters return are used after the lock is released; only the surface commands, which run under the protocol
 // mutex, remove surfaces.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "display/sys_decode_buffer.h"
 #include "gfx/gfx_interface.h"
 #include "gfx/shared_gfx.h"
+#include "shared_surfaces/server/gbuffer_interfaces.h"
 
 namespace ovn::gfx {
 
@@ -36,7 +38,7 @@ inline constexpr uint32_t kSharePrimarySurface = 1;
 inline constexpr uint32_t kShareApplicationSurfaces = 2;
 inline constexpr uint32_t kShareAll = kSharePrimarySurface | kShareApplicationSurfaces;
 
-class Display : public GfxDisplay {
+class Display : public GfxDisplay, public gbuffer::IBitmap {
  public:
   Display(DisplaySessionLink session, uint32_t sharingMask, std::unique_ptr<GfxInterface> gfxInterface);
   ~Display() override;
@@ -57,15 +59,20 @@ class Display : public GfxDisplay {
   GfxSurface* GetCurrentSurface() override;
   GfxSurface* GetSurface(uint16_t id) override;
 
-  // Copies a region of a surface through its readback bitmap, made on first use. Called by the readers of shared
-  // surfaces, under their own lock.
+  // The shared-surface server that learns of the surfaces and their frames, or null. Without the lock.
+  void SetGBuffer(gbuffer::IGBufferOha* server) override { server_.store(server); }
+  // Copies a region of a surface through its readback bitmap, made on first use. Called by the server while it
+  // holds its own lock.
   bool CopyBitmap(uint32_t id, const base::Rect& region, bool flag, uint8_t* destination, uint32_t stride,
-                  uint8_t firstFrame);
-  bool IsSharingAllowed(uint32_t kind) const { return (sharingMask_ & kind) != 0; }
+                  uint8_t firstFrame) override;
+  bool IsSharingAllowed(uint32_t kind) override { return (sharingMask_ & kind) != 0; }
 
   int32_t FlushScreen(uint8_t windowMode, const WindowRecord* window, FrameStatistics* stats);
   // The surface ids whose readback bitmaps saw drawing since the last flush.
   std::vector<uint32_t> ChangedReadbackSurfaces();
+  // Tells the server of the surfaces that changed; it copies them out through CopyBitmap meanwhile. Called without
+  // the display's lock.
+  void FlushBitmapConsumers(const std::vector<uint32_t>& ids);
 
  private:
   using SurfacePtr = std::shared_ptr<GfxSurface>;
@@ -90,6 +97,7 @@ class Display : public GfxDisplay {
   std::unique_ptr<GfxInterface> gfxInterface_;
   uint32_t sharingMask_ = kShareAll;
   std::once_flag windowNotifyOnce_;
+  std::atomic<gbuffer::IGBufferOha*> server_{nullptr};
   std::unordered_map<uint32_t, unique_gfx<GfxBitmap>> readbackBitmaps_;
   bool surface0Copied_ = false;
 };

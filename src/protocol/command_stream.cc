@@ -188,20 +188,21 @@ bool StreamReadColor(QxCommandStream& stream, QxColor& color) {
     case k1Bpp:
     case k4Bpp:
     case k8Bpp:
-      if (!stream.reader.ReadU8(color.red)) return false;
-      color.kind = QxColor::kPaletteIndex;
+      if (!stream.reader.ReadU8(color.redOrIndex)) return false;
+      color.kind = ovn::gfx::ColorKind::kPaletteIndex;
       return true;
     case k15Bpp:
     case k16Bpp: {
       uint16_t pixel = 0;
       if (!stream.reader.ReadU16(pixel)) return false;
-      color = {Widen5(pixel >> 10 & 0x1F), Widen5(pixel >> 5 & 0x1F), Widen5(pixel & 0x1F), QxColor::kDirect};
+      color = {Widen5(pixel >> 10 & 0x1F), Widen5(pixel >> 5 & 0x1F), Widen5(pixel & 0x1F),
+               ovn::gfx::ColorKind::kDirect};
       return true;
     }
     case k24Bpp: {
       std::span<const uint8_t> bytes;
       if (!stream.reader.ReadBytes(3, bytes)) return false;
-      color = {bytes[0], bytes[1], bytes[2], QxColor::kDirect};
+      color = {bytes[0], bytes[1], bytes[2], ovn::gfx::ColorKind::kDirect};
       return true;
     }
     default:

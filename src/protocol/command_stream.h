@@ -8,35 +8,16 @@
 #include <span>
 
 #include "base/byte_reader.h"
+#include "base/geometry.h"
+#include "gfx/color.h"
 
 struct QxSessionContext;
 struct QxErrorInfo;
 
 // A colour operand, and the layout of every palette and colour-table entry.
-struct QxColor {
-  enum Kind : uint8_t { kDirect = 1, kPaletteIndex = 3 };
-  uint8_t red = 0;  // or the palette index when kind is kPaletteIndex
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  uint8_t kind = 0;
-  friend constexpr bool operator==(const QxColor&, const QxColor&) = default;
-};
-static_assert(sizeof(QxColor) == 4);
-
-struct QxRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  friend constexpr bool operator==(const QxRect&, const QxRect&) = default;
-};
-static_assert(sizeof(QxRect) == 16);
-
-struct QxPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend constexpr bool operator==(const QxPoint&, const QxPoint&) = default;
-};
+using QxColor = ovn::gfx::GfxColor;
+using QxRect = base::Rect;
+using QxPoint = base::Point;
 
 struct QxCommandStream {
   base::ByteReader reader;  // the received buffer, or the cached object in a sub-stream

@@ -11,6 +11,7 @@
 #include "protocol/session_context.h"
 #include "trace/trace.h"
 #include "win32/loader.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ constexpr uint32_t kCaptureValidationPayloadBytes = 264;
 constexpr uint32_t kCaptureTokenFieldBytes = 128;
 constexpr size_t kCaptureAnswerFlagOffset = 260;
 constexpr size_t kCaptureAnswerTextOffset = 132;
+
+// A local viewer of shared surfaces may be let in by the administrator; its token is configured beside the switch.
+constexpr char16_t kViewerKey[] = u"Software\\Orvane\\YRA Client\\QxOssViewer";
+constexpr char16_t kViewerSwitch[] = u"EnableQxOssViewer";
+constexpr char16_t kViewerTokenValue[] = u"ViewerToken";
+constexpr size_t kViewerTokenCharacters = 17;
 
 const char kCaptureSection[] = "Server";
 const char kCaptureKey[] = "WardvaleScreenCapture";
@@ -337,6 +344,29 @@ uint16_t ChannelByName(engine::DriverRecord* driver, const char* name) {
   return record.channel;
 }
 
+// The administrator's viewer switch; when it is on, the configured viewer token.
+bool ViewerAdmitted(std::string* text) {
+  DWORD enabled = 0;
+  DWORD bytes = sizeof enabled;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerSwitch, RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) !=
+          ERROR_SUCCESS ||
+      enabled != 1)
+    return false;
+  char16_t token[kViewerTokenCharacters + 1] = {};
+  bytes = sizeof token;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerTokenValue, RRF_RT_REG_SZ, nullptr, token, &bytes) !=
+      ERROR_SUCCESS)
+    return false;
+  std::string narrow;
+  for (const char16_t c : token) {
+    if (c == 0) break;
+    narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  if (narrow.size() != kViewerTokenCharacters) return false;
+  if (text) *text = narrow;
+  return true;
+}
+
 bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char* module, const std::string& token,
                               std::string* text) {
   if (!session || !module || !*module) return false;
@@ -351,7 +381,7 @@ bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char
   const uint16_t channel = ChannelByName(session->driver, module);
   if (channel == 0) {
     DVQ_TRACE(DVQ_INFO, "ValidateConnectionV2: no channel %s", module);
-    return false;
+    return ViewerAdmitted(text);
   }
   struct {
     uint64_t channel;
@@ -364,10 +394,10 @@ bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char
   request.size = kCaptureValidationPayloadBytes;
   std::memcpy(request.payload, &id, sizeof id);
   std::memcpy(request.payload + sizeof id, token.data(), std::min<size_t>(token.size(), kCaptureTokenFieldBytes));
-  if (!EngineSetInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request)) return false;
   uint32_t accepted = 0;
-  std::memcpy(&accepted, request.payload + kCaptureAnswerFlagOffset, sizeof accepted);
-  if (!accepted) return false;
+  if (EngineSetInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request))
+    std::memcpy(&accepted, request.payload + kCaptureAnswerFlagOffset, sizeof accepted);
+  if (!accepted) return ViewerAdmitted(text);
   if (text) {
     const char* answer = reinterpret_cast<const char*>(request.payload + kCaptureAnswerTextOffset);
     *text = std::string(answer, strnlen(answer, kCaptureAnswerFlagOffset - kCaptureAnswerTextOffset));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "display/cache/bitmap_cache.h"
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/command_stream.h"
 #include "protocol/decode_staging.h"
@@ -21,18 +22,9 @@ struct DriverRecord;
 }
 struct PlatformLayerInterface;
 class QxEngineServices;
-class QxBitmapCache;
 namespace ovn::gfx {
-class Display;
+class GfxDisplay;
 }
-
-// The server's cache geometry from INIT, kept until the session resources make the cache from it.
-struct QxCacheGeometry {
-  uint32_t cachePower = 0;
-  uint32_t handlePower = 0;
-  uint32_t maxObjectLength = 0;
-  uint32_t chunkPower = 0;
-};
 
 // Words of the performance-counter block, counted from 0 (the counters refer to them by address).
 enum class QxCounter : uint32_t {
@@ -106,7 +98,6 @@ struct QxSessionContext {
   uint32_t desktopHeight = 0;
   uint32_t desktopColourCode = 0;  // the internal colour mode
   uint32_t echoValue = 0;
-  QxCacheGeometry serverCache;
   uint8_t hashHandles = 0;  // capability 18 in force
 
   // The dispatcher's state.
@@ -122,7 +113,8 @@ struct QxSessionContext {
   uint8_t frameDrewAtEnd = 0;  // per buffer: and something had been drawn before it
 
   QxDecodeStaging decodeStaging;
-  std::unique_ptr<QxBitmapCache, void (*)(QxBitmapCache*)> bitmapCache{nullptr, nullptr};
+  // Its geometry is the server's, from INIT; the session resources allocate and free its storage.
+  ovn::gfx::cache::QxBitmapCache bitmapCache;
   std::array<QxColor, 256> paletteArea{};
 
   // Codec switches of capability probing.
@@ -133,7 +125,7 @@ struct QxSessionContext {
   uint8_t imageScalingAllowed = 0;
   uint8_t dpiHandling = 0;
 
-  ovn::gfx::Display* display = nullptr;  // owned by the process-wide display map
+  ovn::gfx::GfxDisplay* display = nullptr;  // owned by the process-wide display map
   std::array<std::atomic<uint32_t>, kQxCounterCount> performanceCounters{};
   PlatformLayerInterface* platform = nullptr;
   QxCapabilityRecord capabilities;
@@ -150,6 +142,6 @@ struct QxSessionContext {
 };
 
 // The display, or null before the drawing machinery has made one.
-inline ovn::gfx::Display* GetSessionDisplay(const QxSessionContext& session) {
+inline ovn::gfx::GfxDisplay* GetSessionDisplay(const QxSessionContext& session) {
   return session.display;
 }

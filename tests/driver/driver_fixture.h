@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class DriverTest : public ::testing::Test {
     settings.clock = &clock_;
     settings.profile = profile_;
     settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
+      if (whileSending_) whileSending_();
       sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     };
     engine_ = std::make_unique<engine::Engine>(std::move(settings));
@@ -86,6 +88,8 @@ class DriverTest : public ::testing::Test {
   engine::ManualClock clock_;
   engine::Profile profile_;
   std::vector<Sent> sent_;
+  // Runs inside every send, on the sending thread: a test holds a thread inside the driver with it.
+  std::function<void()> whileSending_;
   host::HostWindow window_;
   std::unique_ptr<engine::Engine> engine_;
 };

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "driver_fixture.h"
 #include "win32/event_log.h"
+#include "win32/perf_counters.h"
 
 namespace driver_test {
 namespace {
@@ -131,6 +135,31 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
+  OpenSession();
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first{true};
+  // The first send (the INIT acknowledgement) holds its thread inside the driver until released.
+  whileSending_ = [&] {
+    if (!first.exchange(false)) return;
+    inside.set_value();
+    released.wait();
+  };
+  std::thread session([&] { Play(server::Stream().Init(Init(0xC105)).Take()); });
+  inside.get_future().wait();
+  const uint64_t before = clock_.NowMs();
+  EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
+  EXPECT_EQ(clock_.NowMs() - before, 1000u) << "ten sleeps of 100 ms";
+  release.set_value();
+  session.join();
+  // The refused close left the session as it was: it still takes data.
+  Play(server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0xC105}));
+}
+
 TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {
   engine::EngineFaults faults;
   faults.failingWdQueries = {engine::wd_class::kDirectWrite};
@@ -199,6 +228,26 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_NE(engine_->WindowObject(), 0u);
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
   EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
+TEST_F(DriverTest, PublishesItsCountersWhileTheSessionRuns) {
+  constexpr GUID kCounterSet{0xae21751e, 0x4c08, 0x4b76, {0xa6, 0x74, 0x7f, 0x29, 0x23, 0xd4, 0x22, 0xc8}};
+  constexpr ULONG kFrameCountId = 1;
+  constexpr ULONG kCachedByteCountId = 3;
+  const std::string name = "quillex_" + std::to_string(::getpid());
+  const std::u16string instance(name.begin(), name.end());
+  OpenSession();
+  ASSERT_TRUE(win32::ReadCounterInstance(kCounterSet, instance).has_value()) << "the instance is made at open";
+  server::Stream stream;
+  Play(stream.Init(Init(0xBBBB)).Fill(kRed, {0, 0, 8, 8}).EndOfFrame().Take());
+  Play(stream.Fill(kBlue, {0, 0, 8, 8}).EndOfFrame().Take());
+  Play(stream.Raw(std::vector<uint8_t>{0xA6, 3, 1, 2, 3}).Take());
+  const auto reading = win32::ReadCounterInstance(kCounterSet, instance);
+  ASSERT_TRUE(reading.has_value());
+  EXPECT_EQ(reading->values.at(kFrameCountId), 2u);
+  EXPECT_EQ(reading->values.at(kCachedByteCountId), 3u);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_FALSE(win32::ReadCounterInstance(kCounterSet, instance).has_value()) << "close deletes the instance";
 }
 
 }  // namespace

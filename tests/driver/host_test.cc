@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Run {
+struct HostRun {
   int status = -1;
   std::string output;  // standard output and standard error
 };
@@ -43,10 +43,10 @@ class HostTest : public ::testing::Test {
     return path;
   }
 
-  Run Host(const std::string& arguments) const {
+  HostRun Host(const std::string& arguments) const {
     const std::string command =
         "VDQX_MACHINE=" + Path("machine") + " " VDQX_HOST_PATH " --headless " + arguments + " 2>&1";
-    Run run;
+    HostRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char chunk[4096];
@@ -76,7 +76,7 @@ TEST_F(HostTest, PlaysARecordingToTheEndAndSavesTheWindow) {
   server::Recording recording;
   recording.Data(server::Stream().Init(Init(200, 100)).Fill({0, 0xFF, 0}, {0, 0, 200, 100}).EndOfFrame().Take())
       .Pause(5);
-  const Run run = Host(Write(recording) + " --screenshot " + Path("shot.png") + " --upstream " + Path("up.bin"));
+  const HostRun run = Host(Write(recording) + " --screenshot " + Path("shot.png") + " --upstream " + Path("up.bin"));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("1 frames"), std::string::npos) << run.output;
   const std::vector<uint8_t> png = Read(Path("shot.png"));
@@ -95,7 +95,7 @@ TEST_F(HostTest, PlaysARecordingToTheEndAndSavesTheWindow) {
 TEST_F(HostTest, ADriverThatEndsTheSessionGivesStatusOneAndItsErrorText) {
   server::Recording recording;
   recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Byte(0xE0).Take());
-  const Run run = Host(Write(recording));
+  const HostRun run = Host(Write(recording));
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("QX Protocol error: Invalid command"), std::string::npos) << run.output;
 }
@@ -109,7 +109,7 @@ TEST_F(HostTest, UnusableInputGivesStatusTwo) {
     std::ofstream file(Path("cut.qxr"), std::ios::binary);
     file.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
   }
-  const Run cutShort = Host(Path("cut.qxr") + " --upstream " + Path("up.bin"));
+  const HostRun cutShort = Host(Path("cut.qxr") + " --upstream " + Path("up.bin"));
   EXPECT_EQ(cutShort.status, 2) << cutShort.output;
   const std::vector<uint8_t> acknowledgement{0, 7, 0, 5, 0, 21};
   const std::vector<uint8_t> upstream = Read(Path("up.bin"));
@@ -117,13 +117,13 @@ TEST_F(HostTest, UnusableInputGivesStatusTwo) {
             upstream.end())
       << "what came before the cut was played";
 
-  for (const std::string arguments : {std::string("--monitor 640"), std::string("--set NoSection"),
-                                      std::string("--no-such-option"), Path("missing.qxr")})
+  for (const std::string& arguments : {std::string("--monitor 640"), std::string("--set NoSection"),
+                                       std::string("--no-such-option"), Path("missing.qxr")})
     EXPECT_EQ(Host(arguments).status, 2) << arguments;
 }
 
 TEST_F(HostTest, HelpIsNoError) {
-  const Run run = Host("--help");
+  const HostRun run = Host("--help");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("--screenshot"), std::string::npos);
 }

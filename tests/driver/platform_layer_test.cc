@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "protocol/engine_link.h"
+#include "protocol/session_context.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -17,9 +21,20 @@ struct Sent {
   std::vector<uint8_t> bytes;
 };
 
+// Every test has its own machine.
+std::string FreshMachine() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vdqx-platform-layer-test-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
+  return folder.string();
+}
+
 class PlatformLayerTest : public ::testing::Test {
  protected:
-  PlatformLayerTest() : engine_(Settings()) {
+  PlatformLayerTest() : machine_(FreshMachine()), engine_(Settings()) {
     EngineLink& link = TheEngineLink();
     link = EngineLink{};
     link.functions = engine_.Link().engineFunctions;
@@ -28,17 +43,23 @@ class PlatformLayerTest : public ::testing::Test {
     driver_.wdLink = engine_.Wd();
     EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
   }
-  ~PlatformLayerTest() override { QxDestroyPlatformLayer(platform_); }
+  ~PlatformLayerTest() override {
+    QxDestroyPlatformLayer(platform_);
+    std::error_code ignored;
+    std::filesystem::remove_all(machine_, ignored);
+  }
 
   engine::EngineSettings Settings() {
     engine::EngineSettings settings;
     settings.clock = &clock_;
+    settings.captureToken = "capture-token";
     settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
       sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     };
     return settings;
   }
 
+  std::string machine_;
   engine::ManualClock clock_;
   std::vector<Sent> sent_;
   engine::Engine engine_;
@@ -128,6 +149,37 @@ TEST_F(PlatformLayerTest, MoreThanNineMonitorsCountAsNine) {
   EXPECT_EQ(MonitorBoundingRect(layout), (base::Rect{0, 0, 900, 50}));
   layout.scaled = 1;
   EXPECT_EQ(MonitorBoundingRect(layout), (base::Rect{0, 0, 0, 0})) << "rectangle B is used, and it is empty";
+}
+
+TEST_F(PlatformLayerTest, OnlyTheEnginesTokenAdmitsALocalCaptureHelper) {
+  QxSessionContext session;
+  session.driver = &driver_;
+  std::string text;
+  const auto validate = platform_->validateSessionCapture;
+  EXPECT_TRUE(validate(&session, 1, "OVNSESSIONCAPTUREHELPER", "capture-token", &text));
+  EXPECT_EQ(text, "OK");
+  for (const char* token : {"capture-toke", "capture-token2", ""})
+    EXPECT_FALSE(validate(&session, 1, "OVNSESSIONCAPTUREHELPER", token, &text)) << token;
+  EXPECT_FALSE(validate(&session, 1, "", "capture-token", &text));
+}
+
+TEST_F(PlatformLayerTest, AnUnknownModuleFallsThroughToTheAdministratorsViewer) {
+  QxSessionContext session;
+  session.driver = &driver_;
+  std::string text;
+  EXPECT_FALSE(platform_->validateSessionCapture(&session, 1, "OVNVIEWER", "anything", &text));
+  const DWORD on = 1;
+  const std::u16string token = u"0123456789abcdefg";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\YRA Client\\QxOssViewer", u"EnableQxOssViewer",
+                            REG_DWORD, &on, sizeof on),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(platform_->validateSessionCapture(&session, 1, "OVNVIEWER", "anything", &text))
+      << "no token is configured";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\YRA Client\\QxOssViewer", u"ViewerToken", REG_SZ,
+                            token.c_str(), static_cast<DWORD>((token.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(platform_->validateSessionCapture(&session, 1, "OVNVIEWER", "anything", &text));
+  EXPECT_EQ(text, "0123456789abcdefg");
 }
 
 }  // namespace

@@ -132,16 +132,16 @@ TEST(CommandStream, ColourFollowsTheSessionColourMode) {
   QxColor color;
   StreamOver paletted({0x07}, 4);
   ASSERT_TRUE(StreamReadColor(paletted.stream, color));
-  EXPECT_EQ(color.red, 7);
-  EXPECT_EQ(color.kind, QxColor::kPaletteIndex);
+  EXPECT_EQ(color.redOrIndex, 7);
+  EXPECT_EQ(color.kind, ovn::gfx::ColorKind::kPaletteIndex);
 
   StreamOver rgb15({0x1F, 0x7C}, 6);  // 0x7C1F: red 31, green 0, blue 31
   ASSERT_TRUE(StreamReadColor(rgb15.stream, color));
-  EXPECT_EQ(color, (QxColor{0xFF, 0x00, 0xFF, QxColor::kDirect}));
+  EXPECT_EQ(color, (QxColor{0xFF, 0x00, 0xFF, ovn::gfx::ColorKind::kDirect}));
 
   StreamOver rgb24({1, 2, 3}, 7);
   ASSERT_TRUE(StreamReadColor(rgb24.stream, color));
-  EXPECT_EQ(color, (QxColor{1, 2, 3, QxColor::kDirect}));
+  EXPECT_EQ(color, (QxColor{1, 2, 3, ovn::gfx::ColorKind::kDirect}));
 
   for (uint32_t mode : {0u, 8u, 14u}) {
     StreamOver none({1, 2, 3, 4}, mode);

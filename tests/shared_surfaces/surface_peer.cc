@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
+// Longer than the server may hold a frame back for a reader that keeps its lock.
+constexpr int kFrameWaitMs = 10000;
 constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 
 class PictureOwner : public gbuffer::IBitmap {
@@ -86,14 +88,14 @@ int Reader(uint32_t processId, const std::string& mode, int count) {
   surface_reader::Frame frame;
   if (mode == "frames") {
     for (int i = 0; i < count; ++i) {
-      if (!client.ReadFrame(frame, kWaitMs)) return 6;
+      if (!client.ReadFrame(frame, kFrameWaitMs)) return 6;
       std::printf("frame %d\n", i + 1);
       std::fflush(stdout);
     }
     client.Disconnect();
     return 0;
   }
-  if (!client.ReadFrame(frame, kWaitMs)) return 6;
+  if (!client.ReadFrame(frame, kFrameWaitMs)) return 6;
   const auto soon = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(2);
   if (mode == "hold-shared") {
     if (!client.Surface()->GetFrameBufferLock()->timed_lock_sharable(soon)) return 7;

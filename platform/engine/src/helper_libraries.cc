@@ -73,10 +73,17 @@ uint32_t EngineEndSession(uint64_t /*session*/) {
 constexpr EngineLibrary kEngineLibrary{{}, EngineQuery, EngineSet, {}, EngineEndSession};
 
 constexpr uint32_t kGraphicsFailed = 1;
+// The graphics item that tells a driver what the engine's graphics support, and where its answer says that
+// off-screen surfaces are.
+constexpr uint32_t kGraphicsSupportItem = 13;
+constexpr size_t kOffScreenSurfacesByte = 6;
+constexpr uint8_t kSupported = 0xFF;
+
 uint32_t GraphicsQueryItem(uint32_t* item, void* answer, uint32_t length) {
-  // This engine has no graphics items to report: the answer is all zero.
   if (!item || !answer) return kGraphicsFailed;
   std::memset(answer, 0, length);
+  if (*item == kGraphicsSupportItem && length > kOffScreenSurfacesByte)
+    static_cast<uint8_t*>(answer)[kOffScreenSurfacesByte] = kSupported;
   return status::kSuccess;
 }
 uint32_t GraphicsCreateWindowObject(void* windowRecord, uint64_t* object) {

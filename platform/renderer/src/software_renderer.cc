@@ -5,8 +5,30 @@
 #include "gfx/window.h"
 #include "software_surface.h"
 #include "win32/debug.h"
+#include "win32/window.h"
 
 namespace gfxrender {
+namespace {
+
+// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer;
+// any other handle is the host's window object. A handle of 0 shows nothing.
+std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
+  if (handle == 0) return {};
+  const HWND hwnd = reinterpret_cast<HWND>(handle);
+  if (IsWindow(hwnd)) {
+    return [hwnd](const ovn::gfx::WindowFrame& frame) {
+      for (const base::Rect& r : frame.changed) {
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        win32::PresentWindowPixels(hwnd, rect, frame.pixels + size_t(r.top) * frame.stride + size_t(r.left) * 4,
+                                   frame.stride);
+      }
+    };
+  }
+  ovn::gfx::GfxWindow* window = ovn::gfx::GfxWindow::FromHandle(handle);
+  return [window](const ovn::gfx::WindowFrame& frame) { window->Present(frame); };
+}
+
+}  // namespace
 
 SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {}
 
@@ -36,7 +58,7 @@ int32_t SoftwareRenderer::Present(uint32_t mode, uint64_t, ovn::gfx::GfxSurface*
   }
   if (!ours) return ovn::gfx::kPresentNoSurface;
   const uint64_t window = ours->Window() ? ours->Window() : params_.window;
-  ours->PresentTo(ovn::gfx::GfxWindow::FromHandle(window), mode == ovn::gfx::kPresentWindow);
+  ours->PresentTo(WindowShow(window), mode == ovn::gfx::kPresentWindow);
   return ovn::gfx::kPresentOk;
 }
 

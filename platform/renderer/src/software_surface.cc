@@ -321,13 +321,13 @@ void SoftwareSurface::SetWindow(uint32_t action, uint64_t window) {
   }
 }
 
-void SoftwareSurface::PresentTo(ovn::gfx::GfxWindow* window, bool everything) {
+void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowFrame&)>& show, bool everything) {
   const std::lock_guard hold(canvas_->lock);
-  if (window) {
+  if (show) {
     const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->damage.Rects();
     if (!changed.empty()) {
-      window->Present({reinterpret_cast<const uint8_t*>(canvas_->Data()), canvas_->StrideBytes(), canvas_->width,
-                       canvas_->height, changed});
+      show({reinterpret_cast<const uint8_t*>(canvas_->Data()), canvas_->StrideBytes(), canvas_->width, canvas_->height,
+            changed});
     }
   }
   canvas_->damage.Clear();

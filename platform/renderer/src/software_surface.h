@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,8 +60,8 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   // Reads source pixels for destination rows: the source position of destination pixel (x, y) is (x, y) - offset.
   class Source;
 
-  // Hands the window what changed since the last present (everything: all of the surface) and forgets it.
-  void PresentTo(ovn::gfx::GfxWindow* window, bool everything);
+  // Shows what changed since the last present (everything: all of the surface) and forgets it; show may be empty.
+  void PresentTo(const std::function<void(const ovn::gfx::WindowFrame&)>& show, bool everything);
 
  private:
   static constexpr uint32_t kCapabilityValue = 3;

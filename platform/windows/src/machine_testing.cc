@@ -20,12 +20,14 @@ ScopedTestMachine::ScopedTestMachine() {
   ::setenv("VDQX_MACHINE", folder_.c_str(), 1);
   ResetFacts();
   ClearFailures();
+  SetMonitors({MonitorDescription{}});
   detail::MachineChanged();
 }
 
 ScopedTestMachine::~ScopedTestMachine() {
   ClearFailures();
   ResetFacts();
+  SetMonitors({MonitorDescription{}});
   if (hadPrevious_) {
     ::setenv("VDQX_MACHINE", previous_.c_str(), 1);
   } else {

@@ -103,6 +103,7 @@ LSTATUS SeedNewMachine(Store& store) {
       {u"ProcessorNameString", REG_SZ, FactText(Fact::kProcessorName, u"")},
   };
   const std::u16string userKey = text::ToUtf16(ReadFact(Fact::kUserSid));
+  const std::u16string userSoftwareKey = userKey + u"\\Software";
 
   struct Seed {
     std::u16string_view root;
@@ -118,7 +119,7 @@ LSTATUS SeedNewMachine(Store& store) {
       {kLocalMachineRoot, u"HARDWARE\\DESCRIPTION\\System\\BIOS", &bios},
       {kLocalMachineRoot, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", &processor},
       {kUsersRoot, userKey, &none},
-      {kUsersRoot, userKey + u"\\Software", &none},
+      {kUsersRoot, userSoftwareKey, &none},
   };
   for (const Seed& seed : seeds) {
     if (const LSTATUS status = WriteAll(store, seed.root, seed.path, *seed.values); status != ERROR_SUCCESS)

@@ -131,3 +131,6 @@ class QxBitmapCache {
 };
 
 }  // namespace ovn::gfx::cache
+
+// The session context names the cache record plainly, beside its other Qx records.
+using QxBitmapCache = ovn::gfx::cache::QxBitmapCache;

@@ -27,17 +27,25 @@ class StripPixels {
   size_t Count() const { return count_; }
 
   uint32_t At(size_t i) const {
-    if (i < count_) return Load(i * kPixelBytes);
+    if (i < count_) [[likely]]
+      return Load(i * kPixelBytes);
     return i == count_ ? guard1_ : guard2_;
   }
 
   uint32_t Above(size_t i) const {
-    const int64_t offset = static_cast<int64_t>(i * kPixelBytes) - stride_;
-    if (offset >= 0 && static_cast<uint64_t>(offset) + kPixelBytes <= count_ * kPixelBytes) return Load(offset);
-    return Byte(offset) | Byte(offset + 1) << 8 | Byte(offset + 2) << 16;
+    const size_t offset = i * kPixelBytes;
+    if (i < count_ && offset >= stride_) [[likely]]
+      return Load(offset - stride_);
+    return AboveAtTheEdges(i);
   }
 
  private:
+  // The first row, whose pixels above are the zero row, and the guards, whose pixels above may be guards too.
+  [[gnu::noinline]] uint32_t AboveAtTheEdges(size_t i) const {
+    const int64_t offset = static_cast<int64_t>(i * kPixelBytes) - static_cast<int64_t>(stride_);
+    return Byte(offset) | Byte(offset + 1) << 8 | Byte(offset + 2) << 16;
+  }
+
   uint32_t Load(size_t offset) const {
     return strip_[offset] | uint32_t{strip_[offset + 1]} << 8 | uint32_t{strip_[offset + 2]} << 16;
   }
@@ -52,7 +60,7 @@ class StripPixels {
 
   std::span<const uint8_t> strip_;
   size_t count_;
-  int64_t stride_;
+  size_t stride_;
   uint32_t guard1_ = 0;
   uint32_t guard2_ = 0;
 };

@@ -49,6 +49,11 @@ class PixelRows {
     position_ += take;
   }
 
+  // Where the next pixel goes, for a decoder that writes a stretch of at most Left() pixels itself and then
+  // advances over them.
+  uint8_t* WritePointer() const { return bytes_ + position_ * sizeof(Pixel); }
+  void Advance(size_t n) { position_ += std::min(n, Left()); }
+
   // n pixels copied from the row above, each from the pixel rowPixels before it, so a run longer than a row
   // repeats what it has just written.
   void CopyAbove(uint64_t n) {

@@ -34,8 +34,10 @@ struct TwoColourHistory {
 //   bool Literals(base::ByteReader&, PixelRows<Pixel>&, uint32_t count, TwoColourHistory<Pixel>&, CodecStatus&),
 // false when the data end before a literal begins.
 template <typename Coder>
-CodecStatus DecodeTwoColourRuns(std::span<const uint8_t> data, PixelRows<typename Coder::Pixel>& out, Coder& coder) {
+CodecStatus DecodeTwoColourRuns(std::span<const uint8_t> data, PixelRows<typename Coder::Pixel>& rows, Coder& coder) {
   using Pixel = typename Coder::Pixel;
+  // A local copy, so that the pixel stores, which may alias anything, do not send the position through memory.
+  PixelRows<Pixel> out = rows;
   base::ByteReader in(data);
   CodecStatus status = CodecStatus::kOk;
   TwoColourHistory<Pixel> history{Coder::kInitialC1, Coder::kInitialC2};
@@ -80,6 +82,7 @@ CodecStatus DecodeTwoColourRuns(std::span<const uint8_t> data, PixelRows<typenam
     }
   }
   out.ZeroRest();
+  rows = out;
   return status;
 }
 

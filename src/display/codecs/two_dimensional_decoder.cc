@@ -2,6 +2,7 @@
 // without writing to find where that stream starts; it also rejects tokens that would overrun the picture before
 // any pixel is written.
 
+#include <cstring>
 #include <optional>
 
 #include "base/byte_reader.h"
@@ -33,7 +34,8 @@ class LowBitStream {
 };
 
 // A count field plus its extension; false when the extension is cut short.
-bool ReadTokenCount(base::ByteReader& in, uint32_t field, uint32_t maximum, uint64_t& count) {
+[[gnu::always_inline]] inline bool ReadTokenCount(base::ByteReader& in, uint32_t field, uint32_t maximum,
+                                                  uint64_t& count) {
   count = field;
   if (field != maximum) return true;
   uint8_t e = 0;
@@ -62,7 +64,7 @@ struct TokenCounts {
 
 enum class TokenRead { kOk, kEnd, kMalformed };
 
-TokenRead ReadToken(base::ByteReader& in, TokenCounts& token) {
+[[gnu::always_inline]] inline TokenRead ReadToken(base::ByteReader& in, TokenCounts& token) {
   uint8_t header = 0;
   if (!in.ReadU8(header)) return TokenRead::kEnd;
   uint64_t runField = 0;
@@ -151,152 +153,160 @@ std::optional<size_t> FindLowBits(std::span<const uint8_t> data, uint64_t pixels
   return in.Position();
 }
 
-class TwoDimensionalDecoder {
+// Full colours, greys and pairs update the tables as the compressor did when it chose them.
+class Tables {
  public:
-  TwoDimensionalDecoder(std::span<const uint8_t> data, size_t lowBitsAt, PixelRows<uint32_t>& out)
-      : in_(data.first(lowBitsAt)), lowBits_(data.subspan(lowBitsAt)), out_(out) {}
-
-  bool Run() {
-    TokenCounts token;
-    while (!out_.Full()) {
-      const TokenRead read = ReadToken(in_, token);
-      if (read != TokenRead::kOk) {
-        malformed_ = true;
-        break;
-      }
-      if (!Literals(token.literals)) break;
-      if (token.copyAbove) {
-        out_.CopyAbove(token.run);
-        current_ = out_.Last();
-      } else {
-        out_.Fill(token.run, current_);
-      }
-    }
-    out_.ZeroRest();
-    return !malformed_;
-  }
-
- private:
-  bool Literals(uint64_t count) {
-    const bool cacheMode = balance_ <= kCacheModeBalance;
-    bool first = true;
-    bool afterPair = false;
-    uint64_t written = 0;
-    while (written < count) {
-      uint8_t b = 0;
-      if (!in_.ReadU8(b)) {
-        malformed_ = true;
-        return false;
-      }
-      if (!cacheMode) {
-        const uint32_t delta = DeltaFrom(b);
-        current_ = (current_ + delta) & kWhite;
-        out_.Put(current_);
-        ++written;
-        continue;
-      }
-      const CacheLiteral kind = ClassifyCacheLiteral(b);
-      balance_ += CacheBalance(kind);
-      if (kind == CacheLiteral::kPair) {
-        if (count - written < 2) malformed_ = true;
-        const uint32_t index = (b >> 2) - 1;
-        ColorPair pair;
-        if (index < kColorPairTableSize) {
-          pair = pairs_[index];
-        } else {
-          malformed_ = true;
-        }
-        if (!first && !afterPair) pairs_[PairSlot(current_, pair.first)] = {current_, pair.first};
-        out_.Put(pair.first);
-        out_.Put(pair.second);
-        current_ = pair.second;
-        written += 2;
-        afterPair = true;
-      } else {
-        const uint32_t colour = CacheColour(kind, b);
-        if (!first && !afterPair) pairs_[PairSlot(current_, colour)] = {current_, colour};
-        out_.Put(colour);
-        current_ = colour;
-        ++written;
-        afterPair = false;
-      }
-      first = false;
-    }
-    return true;
-  }
-
-  uint32_t NextByte() {
-    uint8_t value = 0;
-    if (!in_.ReadU8(value)) malformed_ = true;
-    return value;
-  }
-
-  uint32_t CacheColour(CacheLiteral kind, uint8_t b) {
-    switch (kind) {
-      case CacheLiteral::kBlack:
-        return 0;
-      case CacheLiteral::kWhite:
-        return kWhite;
-      case CacheLiteral::kGrey: {
-        const uint32_t grey = NextByte() * kGreyMultiplier;
-        colours_[ColorSlot(grey)] = grey;
-        return grey;
-      }
-      case CacheLiteral::kFull: {
-        const uint32_t low = (b & ~uint32_t{kLiteralFullMarker}) | lowBits_.Next(malformed_);
-        const uint32_t d1 = NextByte();
-        const uint32_t d2 = NextByte();
-        const uint32_t colour = d2 << 16 | d1 << 8 | low;
-        colours_[ColorSlot(colour)] = colour;
-        return colour;
-      }
-      case CacheLiteral::kColour: {
-        const uint32_t index = b >> 2;
-        if (index < kColorPairTableSize) return colours_[index];
-        malformed_ = true;  // index 62 names no entry
-        return 0;
-      }
-      case CacheLiteral::kPair:
-        break;
-    }
+  uint32_t Colour(uint32_t index, bool& malformed) const {
+    if (index < kColorPairTableSize) return colours_[index];
+    malformed = true;  // index 62 names no entry
     return 0;
   }
-
-  uint32_t DeltaFrom(uint8_t b) {
-    balance_ += DeltaBalance(b);
-    uint32_t red, green, blue;
-    if (b < kDeltaOneByte) {
-      const uint32_t n = NextByte();
-      blue = b & 31;
-      green = (n & 7) | ((b >> 2) & 0x18);
-      red = n >> 3;
-    } else if (b < kDeltaThreeBytes) {
-      blue = b & 3;
-      green = (b >> 2) & 3;
-      red = (b >> 4) & 3;
-    } else if (b < kDeltaFourBytes) {
-      const uint32_t d1 = NextByte();
-      const uint32_t d2 = NextByte();
-      green = d1 >> 1;
-      red = d2 >> 1;
-      blue = ((uint32_t{b} << 2) | ((d2 & 1) << 1) | (d1 & 1)) & 0xFF;
-    } else {
-      blue = NextByte();
-      green = NextByte();
-      red = NextByte();
-    }
-    return ZigzagDecode8(red) << 16 | ZigzagDecode8(green) << 8 | ZigzagDecode8(blue);
+  ColorPair Pair(uint32_t index, bool& malformed) const {
+    if (index < kColorPairTableSize) return pairs_[index];
+    malformed = true;  // 61 and 62 name no pair
+    return {};
   }
+  void StoreColour(uint32_t colour) { colours_[ColorSlot(colour)] = colour; }
+  void StorePair(uint32_t first, uint32_t second) { pairs_[PairSlot(first, second)] = {first, second}; }
 
-  base::ByteReader in_;
-  LowBitStream lowBits_;
-  PixelRows<uint32_t>& out_;
+ private:
   ColorTable61 colours_ = kInitialColorTable;
   PairTable61 pairs_ = kInitialPairTable;
-  uint32_t current_ = 0;
-  int32_t balance_ = kInitialBalance;
-  bool malformed_ = false;
 };
+
+[[gnu::always_inline]] inline uint32_t DeltaOf(uint32_t b, base::ByteReader& in, bool& malformed) {
+  const auto next = [&]() -> uint32_t {
+    uint8_t value = 0;
+    if (!in.ReadU8(value)) malformed = true;
+    return value;
+  };
+  uint32_t red, green, blue;
+  if (b < kDeltaOneByte) {
+    const uint32_t n = next();
+    blue = b & 31;
+    green = (n & 7) | ((b >> 2) & 0x18);
+    red = n >> 3;
+  } else if (b < kDeltaThreeBytes) {
+    blue = b & 3;
+    green = (b >> 2) & 3;
+    red = (b >> 4) & 3;
+  } else if (b < kDeltaFourBytes) {
+    const uint32_t d1 = next();
+    const uint32_t d2 = next();
+    green = d1 >> 1;
+    red = d2 >> 1;
+    blue = ((b << 2) | ((d2 & 1) << 1) | (d1 & 1)) & 0xFF;
+  } else {
+    blue = next();
+    green = next();
+    red = next();
+  }
+  return ZigzagDecode8(red) << 16 | ZigzagDecode8(green) << 8 | ZigzagDecode8(blue);
+}
+
+// The second pass. Its state lives in locals so that the pixel stores, which may alias anything, do not force it
+// through memory.
+bool DecodeTokens(std::span<const uint8_t> tokens, std::span<const uint8_t> lowBitBytes, PixelRows<uint32_t>& rows) {
+  PixelRows<uint32_t> out = rows;
+  base::ByteReader in(tokens);
+  LowBitStream lowBits(lowBitBytes);
+  Tables tables;
+  uint32_t current = 0;
+  int32_t balance = kInitialBalance;
+  bool malformed = false;
+  const auto next = [&]() -> uint32_t {
+    uint8_t value = 0;
+    if (!in.ReadU8(value)) malformed = true;
+    return value;
+  };
+  const auto put = [&](uint8_t* at, uint32_t pixel) { std::memcpy(at, &pixel, sizeof pixel); };
+
+  TokenCounts token;
+  while (!out.Full()) {
+    if (ReadToken(in, token) != TokenRead::kOk) {
+      malformed = true;
+      break;
+    }
+    // The first pass saw that the literals and the run fit, the run passing the end by one pixel at most.
+    uint8_t* at = out.WritePointer();
+    uint64_t written = 0;
+    if (balance > kCacheModeBalance) {
+      for (; written < token.literals; ++written) {
+        uint8_t b = 0;
+        if (!in.ReadU8(b)) break;
+        balance += DeltaBalance(b);
+        current = (current + DeltaOf(b, in, malformed)) & kWhite;
+        put(at + 4 * written, current);
+      }
+    } else {
+      bool pairAllowed = false;  // neither the first literal nor one after a pair stores a pair
+      while (written < token.literals) {
+        uint8_t b = 0;
+        if (!in.ReadU8(b)) break;
+        const CacheLiteral kind = ClassifyCacheLiteral(b);
+        balance += CacheBalance(kind);
+        if (kind == CacheLiteral::kPair) {
+          if (token.literals - written < 2) {
+            malformed = true;
+            break;
+          }
+          const ColorPair pair = tables.Pair((b >> 2) - 1, malformed);
+          if (pairAllowed) tables.StorePair(current, pair.first);
+          put(at + 4 * written, pair.first);
+          put(at + 4 * written + 4, pair.second);
+          current = pair.second;
+          written += 2;
+          pairAllowed = false;
+          continue;
+        }
+        uint32_t colour = 0;
+        switch (kind) {
+          case CacheLiteral::kBlack:
+            break;
+          case CacheLiteral::kWhite:
+            colour = kWhite;
+            break;
+          case CacheLiteral::kGrey:
+            colour = next() * kGreyMultiplier;
+            tables.StoreColour(colour);
+            break;
+          case CacheLiteral::kFull: {
+            const uint32_t low = (b & ~uint32_t{kLiteralFullMarker}) | lowBits.Next(malformed);
+            const uint32_t d1 = next();
+            const uint32_t d2 = next();
+            colour = d2 << 16 | d1 << 8 | low;
+            tables.StoreColour(colour);
+            break;
+          }
+          case CacheLiteral::kColour:
+            colour = tables.Colour(b >> 2, malformed);
+            break;
+          case CacheLiteral::kPair:
+            break;
+        }
+        if (pairAllowed) tables.StorePair(current, colour);
+        put(at + 4 * written, colour);
+        current = colour;
+        ++written;
+        pairAllowed = true;
+      }
+    }
+    out.Advance(written);
+    if (written < token.literals) {
+      malformed = true;
+      break;
+    }
+    if (token.copyAbove) {
+      out.CopyAbove(token.run);
+      current = out.Last();
+    } else {
+      out.Fill(token.run, current);
+    }
+  }
+  out.ZeroRest();
+  rows = out;
+  return !malformed;
+}
 
 }  // namespace
 
@@ -306,8 +316,8 @@ CodecStatus DecodeTwoDimensional(std::span<const uint8_t> data, PixelRows<uint32
     out.ZeroRest();
     return CodecStatus::kMalformed;
   }
-  TwoDimensionalDecoder decoder(data, *lowBitsAt, out);
-  return decoder.Run() ? CodecStatus::kOk : CodecStatus::kMalformed;
+  return DecodeTokens(data.first(*lowBitsAt), data.subspan(*lowBitsAt), out) ? CodecStatus::kOk
+                                                                             : CodecStatus::kMalformed;
 }
 
 }  // namespace ovn::gfx

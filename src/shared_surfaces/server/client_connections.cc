@@ -157,6 +157,7 @@ void GBufferServerOha::ClientProcessExit(uint32_t processId) {
     return;
   }
   if (provider_) provider_->RemoveClientProcess(processId);
+  clientExits_.fetch_add(1);
   const std::vector<ReleasedReference> references = CollectReferences(processId, std::nullopt);
   ForgetClient(processId);
   for (const ReleasedReference& reference : references) DecrementSurfaceRef(reference.key, reference.holder, false);

@@ -56,6 +56,8 @@ struct SurfaceContext {
   bool firstFrame = true;
   // A frame arrived while the instance was being updated, or its update failed: it is brought up to date again.
   bool updatePending = false;
+  // Client exits counted when the frame buffer was last write-locked: one since then may have left it taken.
+  uint64_t clientExitsAtLastWrite = 0;
   std::set<SurfaceHolder> holders;
 };
 
@@ -172,6 +174,9 @@ class GBufferServerOha : public IServerConnectionInterfaceOha, public IGBufferOh
   std::recursive_mutex mainLock_;
   std::mutex copyLock_;
   std::atomic<int32_t> pendingDestroyResponses_{0};
+  // Counts the clients dropped for an ended process, so that a write lock that a dead reader left taken is
+  // recognised even when the watcher reported the exit first.
+  std::atomic<uint64_t> clientExits_{0};
   std::mutex destroyResponseMutex_;
   std::condition_variable destroyResponseEvent_;
   bool destroyResponsesIn_ = false;

@@ -82,6 +82,7 @@ bool GBufferServerOha::CreateSurfaceImpl(const SharedSurfaceKey& key, uint32_t f
     fresh.objectVersion = kObjectVersion1;
     fresh.segmentName = names.segmentName;
     fresh.objectName = names.objectName;
+    fresh.clientExitsAtLastWrite = clientExits_.load();
     instance = &surface->second.surfaceContexts.emplace(key, std::move(fresh)).first->second;
   }
   for (const uint32_t clientId : reached)
@@ -314,6 +315,7 @@ bool GBufferServerOha::CreateSurfaceExImpl(uint32_t clientId, uint32_t contextId
     fresh.objectVersion = objectVersion;
     fresh.segmentName = names.segmentName;
     fresh.objectName = names.objectName;
+    fresh.clientExitsAtLastWrite = clientExits_.load();
     instance = &surface->second.surfaceContexts.emplace(key, std::move(fresh)).first->second;
     TraceLine(false,
               "%s:: new shared memory surface is created. surfaceId %d, region {%d,%d,%d,%d}, clientId %d, "

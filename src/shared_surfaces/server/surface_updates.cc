@@ -117,10 +117,12 @@ bool GBufferServerOha::LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferL
   const MainLock main(mainLock_);
   if (!provider_) return false;
   const int64_t start = NowMs();
+  const SurfaceContext* instance = FindInstance(key);
+  const uint64_t exitsBefore = instance ? instance->clientExitsAtLastWrite : clientExits_.load();
   bool locked = provider_->LockFrameBuffer(key, lock);
   while (!locked) {
     if (!lock.timedOut) return false;
-    const bool crashed = RemoveClientsIfCrashed();
+    const bool crashed = RemoveClientsIfCrashed() || clientExits_.load() != exitsBefore;
     bool recreate = crashed;
     if (!crashed && NowMs() - start >= kFrameBufferRetryMs) {
       TraceLine(false, "%s:: recreating surface after unable to get write lock on the surface. surfaceId %d\n",
@@ -131,6 +133,7 @@ bool GBufferServerOha::LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferL
     if (!provider_) return false;
     locked = provider_->LockFrameBuffer(key, lock);
   }
+  if (SurfaceContext* written = FindInstance(key)) written->clientExitsAtLastWrite = clientExits_.load();
   // The copy starts before the main lock goes, so that no destruction can come between the lock and the copy.
   copy = std::unique_lock<std::mutex>(copyLock_);
   return true;

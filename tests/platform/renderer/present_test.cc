@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "renderer_fixture.h"
+#include "win32/machine_testing.h"
+#include "win32/window.h"
 
 namespace gfxtest {
 namespace {
@@ -73,6 +75,54 @@ TEST_F(RendererTest, TimingRecordAndRenderTargetComeWithTheRenderer) {
   EXPECT_EQ(renderer->RenderTarget()->Width(), 8u);
   EXPECT_EQ(renderer->RenderTarget()->Height(), 8u);
   EXPECT_EQ(renderer->Kind(), 5u);
+}
+
+}  // namespace
+}  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(RendererWindowTest, AWindowOfTheMachineTakesThePresentedPixels) {
+  win32::testing::ScopedTestMachine machine;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = PlainProcedure;
+  windowClass.lpszClassName = u"VdqxRendererTest";
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  HWND hwnd =
+      CreateWindowExW(0, u"VdqxRendererTest", u"Session", WS_POPUP, 0, 0, 4, 2, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  {
+    ovn::gfx::RendererParams params;
+    params.window = reinterpret_cast<uint64_t>(hwnd);
+    params.width = 4;
+    params.height = 2;
+    auto renderer = ovn::gfx::make_shared_gfx(GfxInitRenderer(&params));
+    auto surface = ovn::gfx::make_shared_gfx(renderer->CreateSurface(0, 4, 2));
+    const GfxColor red = Rgb(kRed);
+    const base::Rect rect{1, 1, 3, 2};
+    ASSERT_TRUE(surface->SolidFill(&rect, &red, 1, nullptr));
+    ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  }
+  std::vector<uint8_t> pixels;
+  SIZE size{};
+  ASSERT_TRUE(win32::ReadWindowPixels(hwnd, pixels, size));
+  ASSERT_EQ(size.cx, 4);
+  const auto at = [&](int x, int y) {
+    const uint8_t* p = &pixels[size_t(y) * 16 + size_t(x) * 4];
+    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+  };
+  EXPECT_EQ(at(1, 1), kRed);
+  EXPECT_EQ(at(2, 1), kRed);
+  EXPECT_EQ(at(0, 1), kBlack);
+  EXPECT_EQ(at(1, 0), kBlack);
+  DestroyWindow(hwnd);
+  UnregisterClassW(u"VdqxRendererTest", nullptr);
 }
 
 }  // namespace

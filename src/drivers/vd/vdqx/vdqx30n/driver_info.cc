@@ -1,6 +1,7 @@
 // DriverInfo (the module header and the client's capability blocks), DriverPoll and DriverQueryInformation.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -262,8 +263,9 @@ uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* req
   if (!session || !request) return engine::status::kBufferTooSmall;
   const uint32_t capabilityBytes = GetClientCapsSize(session->capabilities);
   const uint32_t needed = kHeaderBytes + capabilityBytes;
-  if (!request->buffer || request->length < needed) {
-    request->length = static_cast<uint16_t>(needed);
+  // The request's length is 16 bits: a header that it cannot describe is never written.
+  if (!request->buffer || request->length < needed || needed > UINT16_MAX) {
+    request->length = static_cast<uint16_t>(std::min<uint32_t>(needed, UINT16_MAX));
     return engine::status::kBufferTooSmall;
   }
   const std::span<uint8_t> bytes(static_cast<uint8_t*>(request->buffer), needed);

@@ -1,0 +1,100 @@
+#include "protocol/commands/fill_commands.h"
+
+#include "protocol/commands/handler_support.h"
+#include "protocol/commands/session_resources.h"
+#include "protocol/dispatcher.h"
+#include "protocol/images/color_table.h"
+#include "protocol/session_context.h"
+
+namespace {
+
+using ovn::gfx::DrawOperation;
+using ovn::gfx::GfxSurface;
+
+constexpr uint8_t kSolidFill = 0x9C;
+constexpr uint8_t kSolidFillNewColor = 0x9D;
+constexpr uint8_t kSolidFillNoClipping = 0x9E;
+constexpr uint32_t kFillOperationFlags = 2;
+constexpr uint8_t kClip = 1;
+constexpr uint8_t kNoClip = 0;
+
+uint32_t Fill(QxSessionContext& session, const char* name, const QxRect& rect, uint8_t clip, uint8_t operationByte) {
+  const DrawOperation op{operationByte, kFillOperationFlags};
+  return ForSurface<&GfxSurface::SolidFill>(session, name, &rect, nullptr, clip, &op);
+}
+
+// Both new-colour fills hand the renderer the operation of the clipped one, and never fail the session.
+uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillNewColorParams& p, uint8_t clip) {
+  const DrawOperation op{kSolidFillNewColor, kFillOperationFlags};
+  ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op);
+  return kQxDone;
+}
+
+}  // namespace
+
+bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p) {
+  if (!StreamReadU8(stream, p.flags)) return QxDataRejected(stream);
+  const QxColor* palette = DefaultPalette().data();
+  if (p.flags & QxPatternBrushParams::kHasColorTable) {
+    uint32_t count = 0;
+    if (!ReceiveColorTable(stream, count, p.colorTable)) return QxDataRejected(stream);
+    palette = p.colorTable.data();
+  }
+  if (!Qx2ReceiveBitmap(stream, p.pattern)) return QxDataRejected(stream);
+  p.pattern.description.colorTable = palette;
+  if ((p.flags & QxPatternBrushParams::kHasOrigin) && !StreamReadPackedPair(stream, p.originX, p.originY))
+    return QxDataRejected(stream);
+  return true;
+}
+
+bool validate_QX2_SOLID_FILL(QxCommandStream& stream, QxFillParams& p) {
+  return StreamReadRectangleShort(stream, p.rect) || QxDataRejected(stream);
+}
+
+bool validate_QX2_SOLID_FILL_NEW_COLOR(QxCommandStream& stream, QxFillNewColorParams& p) {
+  return (StreamReadColor(stream, p.color) && StreamReadRectangleShort(stream, p.rect)) || QxDataRejected(stream);
+}
+
+bool validate_QX2_NEW_SOLID_BRUSH(QxCommandStream& stream, QxColorParams& p) {
+  return StreamReadColor(stream, p.color) || QxDataRejected(stream);
+}
+
+bool validate_QX2_CHANGE_TEXT_COLOR(QxCommandStream& stream, QxColorParams& p) {
+  return StreamReadColor(stream, p.color) || QxDataRejected(stream);
+}
+
+bool validate_QX2_CHANGE_TEXT_BACKGROUND_COLOR(QxCommandStream& stream, QxColorParams& p) {
+  return StreamReadColor(stream, p.color) || QxDataRejected(stream);
+}
+
+uint32_t Qx2CmdSolidFill(QxSessionContext& session, QxFillParams& p) {
+  return Fill(session, "Qx2CmdSolidFill", p.rect, kClip, kSolidFill);
+}
+
+uint32_t Qx2CmdSolidFillWithOutClipping(QxSessionContext& session, QxFillParams& p) {
+  return Fill(session, "Qx2CmdSolidFillWithOutClipping", p.rect, kNoClip, kSolidFillNoClipping);
+}
+
+uint32_t Qx2CmdSolidFillNewColor(QxSessionContext& session, QxFillNewColorParams& p) {
+  return FillNewColor(session, "Qx2CmdSolidFillNewColor", p, kClip);
+}
+
+uint32_t Qx2CmdSolidFillNewColorWithOutClipping(QxSessionContext& session, QxFillNewColorParams& p) {
+  return FillNewColor(session, "Qx2CmdSolidFillNewColorWithOutClipping", p, kNoClip);
+}
+
+uint32_t Qx2CmdNewSolidBrush(QxSessionContext& session, QxColorParams& p) {
+  return ForSurface<&GfxSurface::NewSolidBrush>(session, "Qx2CmdNewSolidBrush", p.color.Packed());
+}
+
+uint32_t Qx2CmdChangeTextMode(QxSessionContext& session) {
+  return ForSurface<&GfxSurface::ChangeTextMode>(session, "Qx2CmdChangeTextMode");
+}
+
+uint32_t Qx2CmdChangeTextColor(QxSessionContext& session, QxColorParams& p) {
+  return ForSurface<&GfxSurface::ChangeTextColor>(session, "Qx2CmdChangeTextColor", &p.color);
+}
+
+uint32_t Qx2CmdChangeTextBackgroundColor(QxSessionContext& session, QxColorParams& p) {
+  return ForSurface<&GfxSurface::ChangeTextBackgroundColor>(session, "Qx2CmdChangeTextBackgroundColor", &p.color);
+}

@@ -1,0 +1,189 @@
+#include "protocol/dispatcher.h"
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+#include "display/gfx_display.h"
+#include "display/profile.h"
+#include "protocol/command_stream.h"
+#include "protocol/command_table.h"
+#include "protocol/commands/palette_commands.h"
+#include "protocol/commands/pointer_commands.h"
+#include "protocol/protocol_mutex.h"
+#include "protocol/session_context.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr uint8_t kInit = 0x90;
+constexpr uint8_t kHidePointer = 0x92;
+constexpr uint8_t kChangePalette = 0x9B;
+constexpr uint8_t kRestorePointer = 0xBC;
+constexpr uint8_t kEndOfFrame = 0xBE;
+
+constexpr size_t kReportSize = 1024;
+
+// The pointer is hidden and shown again around frames that change nothing else; such buffers are answered without
+// running them, and a hide is held back until the next buffer shows whether a restore follows.
+std::atomic<bool> pointerHideDeferred{false};
+
+bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> prefix) {
+  return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
+// True when the whole buffer was a pointer flicker and has been answered.
+bool AnswerPointerFlicker(QxSessionContext& session, std::span<const uint8_t> data) {
+  if (data.size() == 4 && StartsWith(data, {kHidePointer, kRestorePointer, kEndOfFrame})) {
+    DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: hide, restore and end of frame skipped");
+    return true;
+  }
+  if (data.size() == 3 && !pointerHideDeferred && StartsWith(data, {kHidePointer, kEndOfFrame})) {
+    pointerHideDeferred = true;
+    DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: pointer hide deferred");
+    return true;
+  }
+  if (data.size() == 3 && pointerHideDeferred && StartsWith(data, {kRestorePointer, kEndOfFrame})) {
+    pointerHideDeferred = false;
+    DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide cancelled by a restore");
+    return true;
+  }
+  if (pointerHideDeferred.exchange(false)) {
+    Qx2CmdHideMousePointer(session);
+    DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide carried out");
+  }
+  return false;
+}
+
+bool IgnoresRejections(const QxSessionContext& session) {
+  return session.ignoreParsingErrors || session.ignoreValidationErrors;
+}
+
+// The thread's error text, which the error info of its dispatches points to.
+std::array<char, kReportSize>& ErrorText() {
+  thread_local std::array<char, kReportSize> text{};
+  return text;
+}
+
+// Times one command in the renderer's frame timing record, whichever way the command ends. The renderer is looked
+// up again at the end: an INIT replaces the display, and with it the renderer, while it runs.
+class CommandProfile {
+ public:
+  explicit CommandProfile(const QxSessionContext& session) : session_(session) {
+    if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandBegin(renderer, kCommandProfile);
+  }
+  ~CommandProfile() {
+    if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandEnd(renderer, kCommandProfile);
+  }
+  CommandProfile(const CommandProfile&) = delete;
+  CommandProfile& operator=(const CommandProfile&) = delete;
+
+ private:
+  static constexpr uint32_t kCommandProfile = ovn::gfx::kProfileTotalFrame;
+  ovn::gfx::GfxRenderer* Renderer() const { return session_.display ? session_.display->GetRenderer() : nullptr; }
+  const QxSessionContext& session_;
+};
+
+bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer, QxErrorInfo* errorInfo) {
+  QxCommandStream& stream = session.commandStream;
+  const auto& table = QxCommandTable();
+  while (!stream.reader.AtEnd()) {
+    const CommandProfile profile(session);
+    uint8_t byte = 0;
+    stream.reader.ReadU8(byte);
+    if (byte < kQxFirstCommand || byte > kQxLastCommand) {
+      DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: byte 0x%x outside 0x%x..0x%x", byte, kQxFirstCommand, kQxLastCommand);
+      QxProtocolErrorReport("QX Protocol error: Invalid command", byte, buffer, errorInfo);
+      if (IgnoresRejections(session)) return true;
+      session.protocolStatus = kQxParseFailed;
+      return false;
+    }
+    session.currentCommand = byte;
+    stream.commandByte = byte;
+    stream.errorInfo = errorInfo;
+
+    const QxCommandResult result = table[byte - kQxFirstCommand].run(session, stream);
+    if (result.parse == QxParseOutcome::kRejected) {
+      session.protocolStatus = kQxParseFailed;
+      return false;
+    }
+    session.protocolStatus = result.status;
+    if (result.status != kQxDone) {
+      char message[kReportSize];
+      std::snprintf(message, sizeof message, "QX Protocol error: Execution failed (Code %u)", result.status);
+      QxProtocolErrorReport(message, byte, buffer, errorInfo);
+      if (!session.ignoreExecutionErrors) return false;
+      session.protocolStatus = kQxDone;
+    }
+    if (session.suspended) return true;
+    DVQ_TRACE(DVQ_NOISE, "QxPrepareAndDispatch: %s done", QxCommandName(byte));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsDrawingCommand(uint8_t byte) {
+  return (byte >= 0x9C && byte <= 0xA5) || (byte >= 0xC2 && byte <= 0xC8);
+}
+
+static bool IsCacheCommand(uint8_t byte) {
+  return byte >= 0xA6 && byte <= 0xAD;
+}
+
+bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t /*reserved*/,
+                          QxErrorInfo* errorInfo) {
+  const std::lock_guard oneBufferAtATime(session.dispatchMutex);
+  if (session.protocolStatus != kQxDone) {
+    DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: the session failed with status %u", session.protocolStatus.load());
+    return false;
+  }
+  if (errorInfo) *errorInfo = {};
+  session.frameEnded = 0;
+  session.frameDrewAtEnd = 0;
+
+  // A null buffer is empty: the cursor never goes back to bytes of an earlier call.
+  const std::span<const uint8_t> buffer = data ? std::span<const uint8_t>(data, length) : std::span<const uint8_t>();
+  QxCommandStream& stream = session.commandStream;
+  stream.session = &session;
+  stream.reader = base::ByteReader(buffer);
+  if (buffer.empty()) {
+    QxProtocolErrorReport("QX Protocol error: Nothing to parse/exec", 0, {}, errorInfo);
+    return IgnoresRejections(session);
+  }
+  if (AnswerPointerFlicker(session, buffer)) return true;
+  return DispatchCommands(session, buffer, errorInfo);
+}
+
+uint32_t QxExecCommand(QxSessionContext& session, uint8_t byte, QxHandlerThunk handler, void* params) {
+  DVQ_TRACE(DVQ_NOISE, "QxExecCommand: %s", QxCommandName(byte));
+  if (byte != kChangePalette && byte != kInit) Qx2RealizePalette(session);
+  if (IsDrawingCommand(byte)) {
+    session.drewSinceFlush = 1;
+    ++session.drawCount;
+  } else if (IsCacheCommand(byte)) {
+    ++session.drawCount;
+  }
+  return handler ? handler(session, params) : kQxDone;
+}
+
+void QxProtocolErrorReport(const char* message, uint8_t byte, std::span<const uint8_t> data, QxErrorInfo* errorInfo) {
+  const char* name = QxCommandName(byte);
+  char line[kReportSize];
+  std::snprintf(line, sizeof line, "Zandrel: %s. Cmd = 0x%x %s.", message, byte, name);
+  DVQ_TRACE(DVQ_ERROR, "%s", line);
+  if (!errorInfo || errorInfo->data) return;
+  auto& text = ErrorText();
+  std::snprintf(text.data(), text.size(),
+                "\n\nZandrel: %s\nCmd = %s\nThe data containing the error is below (%d bytes)", message, name,
+                static_cast<int>(data.size()));
+  // An empty buffer still marks the report as made.
+  static constexpr uint8_t kNoData = 0;
+  *errorInfo = {text.data(), static_cast<uint32_t>(text.size()), data.empty() ? &kNoData : data.data(),
+                static_cast<uint32_t>(data.size())};
+}
+
+bool QxDataRejected(QxCommandStream& stream) {
+  QxProtocolErrorReport("QX Protocol error: Data rejected", stream.commandByte, stream.reader.All(), stream.errorInfo);
+  return stream.session && IgnoresRejections(*stream.session);
+}

@@ -1,0 +1,46 @@
+#include "protocol/images/cache_joins.h"
+
+#include "protocol/dispatcher.h"
+#include "protocol/images/decoded_bitmap_index.h"
+#include "protocol/session_context.h"
+
+namespace {
+
+// The complete forms of the cache commands.
+constexpr uint8_t kNewObjectComplete = 0xA6;
+constexpr uint8_t kExtendObjectComplete = 0xA8;
+
+}  // namespace
+
+uint32_t NewObject(QxSessionContext& session, QxCacheObjectParams& p) {
+  ovn::gfx::cache::QxBitmapCache& cache = session.bitmapCache;
+  if (!cache.IsConfigured()) return kQxFailed;
+  const bool stored = cache.AddNewObject(p.data);
+  if (stored && session.currentCommand == kNewObjectComplete && cache.geometry.hashHandles) cache.AssignHashHandle();
+  return kQxDone;
+}
+
+uint32_t ExtendObject(QxSessionContext& session, QxCacheObjectParams& p) {
+  ovn::gfx::cache::QxBitmapCache& cache = session.bitmapCache;
+  const uint32_t status = cache.ExtendObject(p.data);
+  if (status != ovn::gfx::cache::kCacheOk) return status;
+  if (session.currentCommand == kExtendObjectComplete && cache.geometry.hashHandles) cache.AssignHashHandle();
+  return kQxDone;
+}
+
+uint32_t PurgeMemoryCache(QxSessionContext& session, QxCacheBitsParams& p) {
+  return session.bitmapCache.PurgeMemoryCache(
+      p.bitCount, p.data, [&session](uint16_t handle) { InvalidateDecodedBitmap(session, handle); });
+}
+
+uint32_t Qx2CmdStoreDisambiguationData(QxSessionContext& session, QxCacheBitsParams& p) {
+  return session.bitmapCache.StoreDisambiguationData(p.bitCount, p.data);
+}
+
+uint32_t Qx2CmdCacheRecoveryMarker(QxSessionContext&, QxCacheRecoveryMarkerParams&) {
+  return kQxDone;
+}
+
+void ResetCacheTemporaryMemory(QxSessionContext& session) {
+  session.bitmapCache.ResetTemporaryMemory();
+}

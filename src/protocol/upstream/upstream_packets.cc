@@ -1,0 +1,105 @@
+#include "protocol/upstream/upstream_packets.h"
+
+#include <vector>
+
+#include "base/byte_writer.h"
+#include "protocol/capabilities/client_capabilities.h"
+#include "protocol/platform_layer.h"
+#include "protocol/session_context.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr uint32_t kNormalPriority = 0;
+constexpr uint16_t kDisplayRecordLength = kDisplayRecordBytes;
+constexpr uint32_t kMonitorHeaderLengthAt = 0;
+constexpr uint32_t kMonitorCountAt = 4;
+constexpr uint32_t kMonitorRecordBytes = 16;
+
+constexpr uint16_t kRttHeaderLength = 4;
+constexpr uint16_t kRttRecordCount = 1;
+constexpr uint32_t kRttPingRecordLength = 8;
+constexpr uint32_t kRttValueRecordLength = 10;
+
+void Send(QxSessionContext& session, const base::ByteWriter& packet) {
+  QxSendToServer(session, packet.Data(), kNormalPriority);
+}
+
+}  // namespace
+
+bool QxSendToServer(QxSessionContext& session, engine::DriverRecord* driver, std::span<const uint8_t> packet,
+                    uint32_t priority) {
+  const auto send = PlatformEntry(session.platform, &PlatformLayerInterface::sendToServer);
+  if (!send || packet.size() > UINT16_MAX) return false;
+  return send(driver, packet.data(), static_cast<uint16_t>(packet.size()), priority);
+}
+
+bool QxSendToServer(QxSessionContext& session, std::span<const uint8_t> packet, uint32_t priority) {
+  return QxSendToServer(session, session.driver, packet, priority);
+}
+
+QxDisplayBlock MakeDisplayBlock(uint16_t width, uint16_t height) {
+  return {0,
+          0,
+          static_cast<uint8_t>(width),
+          static_cast<uint8_t>(width >> 8),
+          static_cast<uint8_t>(height),
+          static_cast<uint8_t>(height >> 8)};
+}
+
+void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& display, const QxCapabilityRecord& client) {
+  if (!session.capabilities.enhancedModeChange) return;
+  const uint32_t size = GetClientCapsSize(client);
+  if (size > UINT16_MAX) return;
+  base::ByteWriter packet;
+  packet.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
+  const size_t blocksAt = packet.Size();
+  packet.Zeros(size);
+  std::vector<uint8_t> bytes = packet.Take();
+  WriteClientCaps(client, bytes.data() + blocksAt, size);
+  QxSendToServer(session, bytes, kNormalPriority);
+}
+
+void SendMonitorPacket(QxSessionContext& session, std::span<const uint8_t, kDisplayRecordBytes> displayRecord) {
+  base::ByteWriter packet;
+  packet.U8(static_cast<uint8_t>(QxPacketType::kDisplayChange)).U8(0).U16(kDisplayRecordLength).Bytes(displayRecord);
+  Send(session, packet);
+}
+
+void SendPacket29(QxSessionContext& session, std::span<const uint8_t> payload) {
+  if (payload.size() <= kMonitorCountAt || !session.capabilities.monitors.present) return;
+  uint32_t headerLength = 0;
+  for (int i = 3; i >= 0; --i) headerLength = headerLength << 8 | payload[kMonitorHeaderLengthAt + i];
+  const auto length = static_cast<uint16_t>(kMonitorRecordBytes * payload[kMonitorCountAt] + headerLength);
+  // The length comes from the payload's own fields; never send bytes it does not have.
+  if (length > payload.size()) {
+    DVQ_TRACE(DVQ_ERROR, "SendPacket29: payload of %zu bytes announces %u", payload.size(), length);
+    return;
+  }
+  base::ByteWriter packet;
+  packet.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length).Bytes(payload.first(length));
+  Send(session, packet);
+}
+
+void SendRttPacket(QxRttKind kind, QxSessionContext& session, uint16_t id, uint16_t value, uint32_t priority) {
+  QxPacketType type = QxPacketType::kRoundTripPing;
+  switch (kind) {
+    case QxRttKind::kPing:
+      type = QxPacketType::kRoundTripPing;
+      break;
+    case QxRttKind::kFrameAcknowledgement:
+      type = QxPacketType::kFrameAcknowledgement;
+      break;
+    case QxRttKind::kResult:
+      type = QxPacketType::kRoundTripResult;
+      break;
+    default:
+      return;
+  }
+  const bool carriesValue = kind != QxRttKind::kPing;
+  base::ByteWriter packet;
+  packet.U8(static_cast<uint8_t>(type)).U16(id).U16(kRttHeaderLength).U16(kRttRecordCount);
+  packet.U32(carriesValue ? kRttValueRecordLength : kRttPingRecordLength).U32(static_cast<uint32_t>(kind));
+  if (carriesValue) packet.U16(value);
+  QxSendToServer(session, packet.Data(), priority);
+}

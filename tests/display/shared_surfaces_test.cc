@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/forwarders.h"
+#include "display_fixture.h"
+
+namespace displaytest {
+namespace {
+
+using ovn::gfx::GfxSurface;
+
+// A shared-surface server that records what the display tells it and copies surfaces as a subscriber would.
+class RecordingServer final : public gbuffer::IGBufferOha {
+ public:
+  explicit RecordingServer(std::unique_ptr<ovn::gfx::Display>& display) : display_(display) {}
+  bool CreateSurface(uint32_t id, uint32_t width, uint32_t height, uint32_t) override {
+    calls.push_back("create " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height));
+    return true;
+  }
+  bool DestroySurface(uint32_t id) override {
+    calls.push_back("destroy " + std::to_string(id));
+    return true;
+  }
+  bool UpdateSurface(uint32_t id) override {
+    calls.push_back("update " + std::to_string(id));
+    uint8_t pixel[4];
+    return !copies || display_->CopyBitmap(id, {0, 0, 1, 1}, false, pixel, 4, 0);
+  }
+  bool DestroyAllSurfaces() override { return true; }
+  void UnSubscribeAllSurfaces() override {}
+  bool IsSubscriptionOnSurface(uint32_t) override { return subscribed; }
+
+  std::vector<std::string> calls;
+  bool copies = true;
+  bool subscribed = true;
+
+ private:
+  std::unique_ptr<ovn::gfx::Display>& display_;  // the fixture's, made in SetUp
+};
+
+class SharedSurfacesTest : public DisplayTest {
+ protected:
+  // The display goes first: it tells the server of its last surface.
+  void TearDown() override { display.reset(); }
+  void Draw() {
+    const GfxColor red = Rgb(kRed);
+    const base::Rect rect{0, 0, 1, 1};
+    ASSERT_EQ(ovn::gfx::CmdForSurface<&GfxSurface::SolidFill>(display.get(), &rect, &red, uint8_t{1}, nullptr), 0u);
+  }
+  RecordingServer server{display};
+};
+
+TEST_F(SharedSurfacesTest, TheServerLearnsOfSurfacesEvenWhenTheRendererRefusesThem) {
+  display->SetGBuffer(&server);
+  EXPECT_FALSE(display->CmdCreateSurface(2, 20000, 4, nullptr));
+  ASSERT_TRUE(display->CmdDeleteSurface(2, nullptr));
+  ASSERT_TRUE(display->CmdDeleteSurface(0, nullptr));
+  EXPECT_EQ(server.calls, (std::vector<std::string>{"create 2 20000x4", "destroy 2"}));
+}
+
+TEST_F(SharedSurfacesTest, AFlushUpdatesTheSurfacesThatChangedSinceTheLastCopy) {
+  display->SetGBuffer(&server);
+  uint8_t pixel[4];
+  ASSERT_TRUE(display->CopyBitmap(0, {0, 0, 1, 1}, false, pixel, 4, 1));  // a reader subscribed to surface 0
+  server.calls.clear();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  EXPECT_TRUE(server.calls.empty());
+  Draw();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  EXPECT_EQ(server.calls, std::vector<std::string>{"update 0"});
+}
+
+TEST_F(SharedSurfacesTest, ThePrimaryReadbackGoesWhenNobodyReadsItAnyMore) {
+  display->SetGBuffer(&server);
+  uint8_t pixel[4];
+  ASSERT_TRUE(display->CopyBitmap(0, {0, 0, 1, 1}, false, pixel, 4, 1));
+  Draw();
+  server.copies = false;
+  server.subscribed = false;
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  Draw();
+  server.calls.clear();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  EXPECT_TRUE(server.calls.empty());  // no readback bitmap, so no changed surface to tell of
+}
+
+TEST_F(SharedSurfacesTest, AfterTerminateTheServerIsForgotten) {
+  display->SetGBuffer(&server);
+  EXPECT_TRUE(display->Terminate());
+  EXPECT_EQ(server.calls, std::vector<std::string>{"destroy 0"});
+  ASSERT_TRUE(display->Initialize(MakeRenderer()));
+  EXPECT_EQ(server.calls.size(), 1u);
+  display->SetGBuffer(&server);
+  EXPECT_TRUE(display->Terminate());
+  ASSERT_TRUE(display->Initialize(MakeRenderer()));
+  display->SetGBuffer(&server);
+  ASSERT_TRUE(display->Terminate());
+  display->SetGBuffer(&server);
+  ASSERT_TRUE(display->Initialize(MakeRenderer()));
+  EXPECT_EQ(server.calls.back(), "create 0 16x8");
+}
+
+TEST_F(SharedSurfacesTest, SharingKindsFollowTheMask) {
+  ovn::gfx::Display applicationsOnly({}, ovn::gfx::kShareApplicationSurfaces, nullptr);
+  gbuffer::IBitmap& bitmap = applicationsOnly;
+  EXPECT_FALSE(bitmap.IsSharingAllowed(gbuffer::kPrimarySharing));
+  EXPECT_TRUE(bitmap.IsSharingAllowed(gbuffer::kApplicationSharing));
+  EXPECT_TRUE(bitmap.IsSharingAllowed(gbuffer::kAnySharing));
+}
+
+}  // namespace
+}  // namespace displaytest

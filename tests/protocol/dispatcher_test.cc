@@ -1,0 +1,169 @@
+#include "protocol/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol_fixture.h"
+
+namespace protocol_test {
+namespace {
+
+constexpr uint8_t kHidePointer = 0x92;
+constexpr uint8_t kRestorePointer = 0xBC;
+constexpr uint8_t kEndOfFrame = 0xBE;
+constexpr uint8_t kSolidFill = 0x9C;
+constexpr uint8_t kStartStopwatch = 0xAE;
+constexpr uint8_t kStopStopwatch = 0xAF;
+constexpr uint8_t kWriteDiskObjects = 0xAA;
+
+// A command that answers upstream, so that a test sees whether it ran.
+StreamBuilder& Stop(StreamBuilder& b, uint16_t id) {
+  return b.Command(kStopStopwatch).U16(id);
+}
+
+class DispatcherTest : public ProtocolTest {};
+
+TEST_F(DispatcherTest, AnEmptyBufferIsRefusedUnlessRejectionsAreIgnored) {
+  EXPECT_FALSE(Dispatch({}));
+  EXPECT_EQ(session->protocolStatus, 0u);
+  EXPECT_FALSE(QxPrepareAndDispatch(*session, nullptr, 5, 0, &errorInfo));
+  session->ignoreValidationErrors = 1;
+  EXPECT_TRUE(Dispatch({}));
+  EXPECT_TRUE(QxPrepareAndDispatch(*session, nullptr, 5, 0, &errorInfo));
+}
+
+TEST_F(DispatcherTest, AnInvalidByteEndsTheSessionOrDropsTheRestOfItsBuffer) {
+  StreamBuilder b;
+  b.U8(0xD1);
+  Stop(b, 1);
+  const Bytes bytes = b.Take();
+  EXPECT_FALSE(Dispatch(bytes));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+
+  for (auto ignore : {&QxSessionContext::ignoreParsingErrors, &QxSessionContext::ignoreValidationErrors}) {
+    session = std::make_unique<QxSessionContext>();
+    session->platform = &platform;
+    (*session).*ignore = 1;
+    EXPECT_TRUE(Dispatch(bytes));
+    EXPECT_EQ(session->protocolStatus, 0u);
+  }
+  EXPECT_TRUE(Packets().empty());
+
+  session = std::make_unique<QxSessionContext>();
+  session->ignoreExecutionErrors = 1;
+  EXPECT_FALSE(Dispatch(bytes));
+}
+
+TEST_F(DispatcherTest, ABareCommandTakesItsByteOnlyAndCountsAsACacheCommand) {
+  StreamBuilder b;
+  b.Command(kWriteDiskObjects);
+  Stop(b, 2);
+  EXPECT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->drawCount, 1u);
+  EXPECT_EQ(Packets().size(), 1u);
+}
+
+TEST_F(DispatcherTest, AFailingHandlerEndsTheSessionUnlessExecutionErrorsAreIgnored) {
+  StreamBuilder b;
+  b.Command(kSolidFill).RelRect(1, 1, 2, 2);  // no display: the handler answers 6
+  Stop(b, 3);
+  const Bytes bytes = b.Take();
+
+  EXPECT_FALSE(Dispatch(bytes));
+  EXPECT_EQ(session->protocolStatus, kQxFailed);
+  EXPECT_TRUE(Packets().empty());
+  EXPECT_FALSE(Dispatch(StreamBuilder().Command(kStopStopwatch).U16(4).Take()));  // refused before parsing
+  EXPECT_TRUE(Packets().empty());
+
+  session = std::make_unique<QxSessionContext>();
+  session->platform = &platform;
+  session->desktopColourCode = 7;
+  session->ignoreExecutionErrors = 1;
+  EXPECT_TRUE(Dispatch(bytes));
+  EXPECT_EQ(session->protocolStatus, 0u);
+  EXPECT_EQ(Packets().size(), 1u);
+  EXPECT_TRUE(session->drewSinceFlush);
+}
+
+TEST_F(DispatcherTest, OnlyTheFirstReportOfADispatchReachesTheErrorInfo) {
+  session->ignoreExecutionErrors = 1;
+  StreamBuilder b;
+  b.Command(kSolidFill).RelRect(0, 0, 1, 1).Command(0x9A).Rgb(1, 2, 3);
+  const Bytes bytes = b.Take();
+  EXPECT_TRUE(Dispatch(bytes));
+  ASSERT_NE(errorInfo.text, nullptr);
+  const std::string text(errorInfo.text);
+  EXPECT_NE(text.find("QX Protocol error: Execution failed (Code 6)"), std::string::npos);
+  EXPECT_NE(text.find("Cmd = CMD_QX2_SOLID_FILL\n"), std::string::npos);
+  EXPECT_NE(text.find("(" + std::to_string(bytes.size()) + " bytes)"), std::string::npos);
+  EXPECT_EQ(errorInfo.dataLength, bytes.size());
+  EXPECT_EQ(errorInfo.data, bytes.data());
+}
+
+TEST_F(DispatcherTest, AHiddenPointerThatComesBackDrawsNothing) {
+  const Bytes hide{kHidePointer, kEndOfFrame, 0};
+  const Bytes restore{kRestorePointer, kEndOfFrame, 0};
+  EXPECT_TRUE(Dispatch(hide));
+  EXPECT_TRUE(Dispatch(restore));
+  EXPECT_TRUE(Dispatch({kHidePointer, kRestorePointer, kEndOfFrame, 0}));
+  EXPECT_TRUE(Recorder().pointers.empty());
+
+  EXPECT_TRUE(Dispatch(hide));
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
+  EXPECT_EQ(Recorder().pointers, std::vector<uint64_t>{0});
+}
+
+TEST_F(DispatcherTest, StopwatchesAnswerTheTimeSinceTheirStart) {
+  Recorder().now = 100;
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(5).Take()));
+  Recorder().now = 130;
+  StreamBuilder stops;
+  Stop(stops, 5);
+  const Bytes stop = stops.Take();
+  EXPECT_TRUE(Dispatch(stop));
+  Recorder().now = 170;
+  EXPECT_TRUE(Dispatch(stop));
+  ASSERT_EQ(Packets().size(), 2u);
+  EXPECT_EQ(Packets()[0], (Bytes{20, 5, 0, 30, 0, 0, 0}));
+  EXPECT_EQ(Packets()[1], (Bytes{20, 5, 0, 70, 0, 0, 0}));
+
+  StreamBuilder ids;
+  Stop(ids, 255);
+  EXPECT_TRUE(Dispatch(ids.Take()));
+  EXPECT_FALSE(Dispatch(StreamBuilder().Command(kStopStopwatch).U16(256).Take()));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+}
+
+TEST_F(DispatcherTest, AFrameWithoutItsByteEndsTheSessionWhateverIsIgnored) {
+  session->ignoreParsingErrors = session->ignoreValidationErrors = session->ignoreExecutionErrors = 1;
+  EXPECT_FALSE(Dispatch({kEndOfFrame}));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+}
+
+TEST_F(DispatcherTest, OperandsDoNotContinueInTheNextBuffer) {
+  StreamBuilder b;
+  b.Command(kStopStopwatch).U8(5);
+  EXPECT_FALSE(Dispatch(b.Take()));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+}
+
+TEST_F(DispatcherTest, ARejectedOperandLetThroughRunsTheNextCommand) {
+  session->ignoreValidationErrors = 1;
+  StreamBuilder b;
+  b.Command(kStartStopwatch).U16(300);
+  Stop(b, 9);
+  EXPECT_FALSE(Dispatch(b.Take()));  // the start runs on id 300 and answers 8
+  EXPECT_EQ(session->protocolStatus, kQxValueRejected);
+  session = std::make_unique<QxSessionContext>();
+  session->platform = &platform;
+  session->ignoreValidationErrors = session->ignoreExecutionErrors = 1;
+  StreamBuilder again;
+  again.Command(kStartStopwatch).U16(300);
+  Stop(again, 9);
+  EXPECT_TRUE(Dispatch(again.Take()));
+  EXPECT_EQ(Packets().size(), 1u);
+}
+
+}  // namespace
+}  // namespace protocol_test

@@ -1,0 +1,107 @@
+#include "protocol_fixture.h"
+
+#include <cstring>
+
+namespace protocol_test {
+
+EngineRecorder& Recorder() {
+  static EngineRecorder recorder;
+  return recorder;
+}
+
+namespace {
+
+bool Send(engine::DriverRecord*, const void* data, uint16_t length, uint32_t) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  Recorder().packets.emplace_back(bytes, bytes + length);
+  return true;
+}
+
+}  // namespace
+
+PlatformLayerInterface MakeRecordingPlatform() {
+  PlatformLayerInterface p{};
+  p.version = kPlatformLayerVersion2;
+  p.sessionStart = [](engine::DriverRecord*) { ++Recorder().sessionStarts; };
+  p.sessionNotify = [](engine::DriverRecord*) { ++Recorder().sessionStops; };
+  p.allocate = [](uint32_t size) { return std::malloc(size); };
+  p.allocateZeroed = [](uint32_t size) { return std::calloc(1, size); };
+  p.free = [](void* block) -> uint32_t {
+    std::free(block);
+    return 0;
+  };
+  p.copy = std::memcpy;
+  p.fill = std::memset;
+  p.queryGraphicsValue = [] { return Recorder().graphicsValue; };
+  p.queryGraphicsValueOk = [] { return true; };
+  p.getTime = [] { return Recorder().now; };
+  p.raiseEvent = [](uint8_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+    Recorder().events.push_back({code, a, b, c, d, e});
+  };
+  p.sendToServer = &Send;
+  p.setPointer = [](engine::DriverRecord*, uint64_t image) {
+    Recorder().pointers.push_back(image);
+    return true;
+  };
+  p.freeDecodeStaging = [](QxSessionContext* session) -> uint32_t {
+    std::free(session->decodeStaging.ringStart);
+    session->decodeStaging.ringStart = nullptr;
+    session->decodeStaging.ringSize = 0;
+    return 0;
+  };
+  return p;
+}
+
+StreamBuilder& StreamBuilder::Var(uint32_t v) {
+  do {
+    uint8_t byte = v & 0x7F;
+    v >>= 7;
+    if (v) byte |= 0x80;
+    U8(byte);
+  } while (v);
+  return *this;
+}
+
+StreamBuilder& StreamBuilder::Pair(uint32_t a, uint32_t b) {
+  // Always the 8-byte form: the readers' own tests cover the short ones.
+  return U8(static_cast<uint8_t>(0xC0 | (b >> 24 & 0x3F)))
+      .U8(b >> 16)
+      .U8(b >> 8)
+      .U8(b)
+      .U8(a >> 24)
+      .U8(a >> 16)
+      .U8(a >> 8)
+      .U8(a);
+}
+
+StreamBuilder& StreamBuilder::Delta(int32_t dx, int32_t dy) {
+  const auto x = static_cast<uint32_t>(dx), y = static_cast<uint32_t>(dy);
+  return U8(static_cast<uint8_t>(0xC0 | (y >> 24 & 0x3F)))
+      .U8(y >> 16)
+      .U8(y >> 8)
+      .U8(y)
+      .U8(x >> 24)
+      .U8(x >> 16)
+      .U8(x >> 8)
+      .U8(x);
+}
+
+StreamBuilder& StreamBuilder::Init(uint8_t version, uint32_t echo, const Bytes& caps) {
+  Command(0x90).U8(version).U32(echo).U8(5).Pair(640, 480).Var(22).Var(14).Var(65536).Var(0).Var(0);
+  if (version >= 3) U16(static_cast<uint16_t>(caps.size())).U16(0).Raw(caps);
+  return *this;
+}
+
+ProtocolTest::ProtocolTest() : platform(MakeRecordingPlatform()), session(std::make_unique<QxSessionContext>()) {
+  Recorder() = {};
+  session->platform = &platform;
+  session->cachePowerLimit = 22;
+  session->handlePowerLimit = 15;
+  session->maxObjectSizeLimit = (1u << 22) / 12 - 2048;
+  session->chunkPower = 30;
+  session->desktopColourCode = 7;
+}
+
+ProtocolTest::~ProtocolTest() = default;
+
+}  // namespace protocol_test

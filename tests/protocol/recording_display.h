@@ -1,0 +1,157 @@
+#pragma once
+// A display whose surfaces record what the handlers ask of them, for the tests that check arguments the pixels
+// cannot show (operation records, clip rectangles, last points).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "display/gfx_display.h"
+#include "gfx/surface.h"
+
+namespace protocol_test {
+
+struct FillCall {
+  base::Rect rect;
+  std::optional<ovn::gfx::GfxColor> color;
+  uint8_t clip = 0;
+  ovn::gfx::DrawOperation op;
+};
+
+class RecordingSurface final : public ovn::gfx::GfxSurface {
+ public:
+  explicit RecordingSurface(uint32_t id) : id_(id) {}
+
+  std::vector<FillCall> fills;
+  std::vector<std::vector<base::Rect>> complexClips;
+  std::vector<base::Rect> simpleClips;
+  int nullClips = 0;
+  int realizedPalettes = 0;
+  std::vector<uint32_t> brushes;
+  std::vector<std::pair<uint8_t, std::vector<ovn::gfx::GfxColor>>> palettes;
+  struct Copy {
+    base::Point destination, source;
+    uint32_t width, height;
+    uint8_t rop;
+    ovn::gfx::DrawOperation op;
+  };
+  std::vector<Copy> copies;
+  int drawingStarts = 0;
+  struct Blit {
+    base::Rect sourceRect, destRect;
+    base::Point destination;
+    uint8_t sourceFlags;
+    GfxSurface* sourceSurface;
+    uint8_t rop;
+    ovn::gfx::DrawOperation op;
+  };
+  std::vector<Blit> blits;
+
+  void Release() override {}
+  bool Initialize(uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
+  uint32_t Id() const override { return id_; }
+  uint32_t Width() const override { return 64; }
+  uint32_t Height() const override { return 64; }
+  uint64_t LastPoint() const override { return lastPoint_; }
+  void SetLastPoint(uint64_t point) override { lastPoint_ = point; }
+  bool ChangePalette(uint8_t first, const ovn::gfx::GfxColor* entries, uint16_t count) override {
+    palettes.emplace_back(first, std::vector<ovn::gfx::GfxColor>(entries, entries + count));
+    return true;
+  }
+  bool RealizePalette() override {
+    ++realizedPalettes;
+    return true;
+  }
+  bool NullClipRegion(const void*) override {
+    ++nullClips;
+    return true;
+  }
+  bool SimpleClipRegion(base::Rect rect) override {
+    simpleClips.push_back(rect);
+    return true;
+  }
+  bool ComplexClipRegion(uint32_t count, const base::Rect* rects) override {
+    complexClips.emplace_back(rects, rects + count);
+    return true;
+  }
+  bool NewSolidBrush(uint32_t color) override {
+    brushes.push_back(color);
+    return true;
+  }
+  bool ChangeTextMode() override { return true; }
+  bool ChangeTextColor(const ovn::gfx::GfxColor*) override { return true; }
+  bool ChangeTextBackgroundColor(const ovn::gfx::GfxColor*) override { return true; }
+  bool SolidFill(const base::Rect* rect, const ovn::gfx::GfxColor* color, uint8_t clip,
+                 const ovn::gfx::DrawOperation* op) override {
+    fills.push_back({*rect, color ? std::optional(*color) : std::nullopt, clip, *op});
+    return true;
+  }
+  bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
+                   uint8_t rop, ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation* op) override {
+    copies.push_back({destination, source, width, height, rop, *op});
+    return true;
+  }
+  bool BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination, uint8_t sourceFlags,
+              GfxSurface* sourceSurface, ovn::gfx::BitmapDescription, const uint8_t*, uint32_t, uint8_t rop,
+              ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation* op) override {
+    blits.push_back({*sourceRect, *destRect, destination, sourceFlags, sourceSurface, rop, *op});
+    return true;
+  }
+  bool BitBltImage(const base::Point&, const base::Point&, uint32_t, uint32_t, ovn::gfx::IDecodeBuffer*,
+                   const ovn::gfx::BlitImageParams*) override {
+    return true;
+  }
+  void BeginDrawing() override { ++drawingStarts; }
+
+ private:
+  uint32_t id_;
+  uint64_t lastPoint_ = 0;
+};
+
+// Keeps surfaces and their last points as the real display does, and can refuse to make one.
+class RecordingDisplay : public ovn::gfx::GfxDisplay {
+ public:
+  RecordingDisplay() { Make(0); }
+
+  bool refuseCreation = false;
+  std::vector<uint32_t> created;
+
+  RecordingSurface& Primary() { return *surfaces_.at(0); }
+
+  bool Initialize(std::shared_ptr<ovn::gfx::GfxRenderer>) override { return true; }
+  bool Terminate() override { return true; }
+  bool CmdCreateSurface(uint32_t id, uint32_t, uint32_t, uint64_t*) override {
+    if (refuseCreation) return false;
+    created.push_back(id);
+    Make(id);
+    return true;
+  }
+  bool CmdDeleteSurface(uint32_t id, uint64_t*) override { return surfaces_.erase(id) == 1; }
+  bool CmdChangeSurface(uint32_t id, uint64_t* lastPoint) override {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return false;
+    current_->SetLastPoint(*lastPoint);
+    current_ = it->second.get();
+    *lastPoint = current_->LastPoint();
+    return true;
+  }
+  int32_t Flush(uint8_t, const ovn::gfx::WindowRecord*, ovn::gfx::FrameStatistics*) override { return 0; }
+  uint8_t* GetDecodeBuffer(uint32_t) override { return nullptr; }
+  ovn::gfx::GfxRenderer* GetRenderer() override { return nullptr; }
+  ovn::gfx::GfxSurface* GetCurrentSurface() override { return current_; }
+  ovn::gfx::GfxSurface* GetSurface(uint16_t id) override {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : it->second.get();
+  }
+
+ private:
+  void Make(uint32_t id) {
+    surfaces_[id] = std::make_unique<RecordingSurface>(id);
+    if (!current_) current_ = surfaces_[id].get();
+  }
+  std::map<uint32_t, std::unique_ptr<RecordingSurface>> surfaces_;
+  ovn::gfx::GfxSurface* current_ = nullptr;
+};
+
+}  // namespace protocol_test
