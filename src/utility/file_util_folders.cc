@@ -10,7 +10,7 @@ namespace OrvaneUtility {
 
 namespace {
 
-constexpr DWORD kNoMoreFiles = 18;      // ERROR_NO_MORE_FILES
+constexpr DWORD kNoMoreFiles = 18;  // ERROR_NO_MORE_FILES
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kMinutesPerHour = 60;
 constexpr int64_t kHoursPerDay = 24;

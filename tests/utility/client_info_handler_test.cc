@@ -51,15 +51,17 @@ TEST_F(ClientInfoHandlerTest, ACurrentFileIsKeptAndTheLegacyFileGoes) {
 }
 
 TEST_F(ClientInfoHandlerTest, OutdatedOrDamagedFilesAreReplaced) {
-  for (const std::string& stored :
-       {std::string("{\"version\":\"v2\",\"clientId\":\"") + kGuid + "\"}", std::string("{\"version\":\"v3\",\"clientId\":42}"),
-        std::string("{\"version\":\"v3\",\"clientId\":\"not a guid\"}"), std::string("not json"), std::string("[1,2]")}) {
+  for (const std::string& stored : {std::string("{\"version\":\"v2\",\"clientId\":\"") + kGuid + "\"}",
+                                    std::string("{\"version\":\"v3\",\"clientId\":42}"),
+                                    std::string("{\"version\":\"v3\",\"clientId\":\"not a guid\"}"),
+                                    std::string("not json"), std::string("[1,2]")}) {
     Write(kCommonFile, stored);
     EXPECT_TRUE(handler.createNewClientIdIfNeeded(false)) << stored;
     EXPECT_EQ(Read(kCommonFile), Expected()) << stored;
   }
-  EXPECT_TRUE(Logged("Failed to parse client info from file: [json.exception.parse_error.101] parse error at line 1, "
-                     "column 2: syntax error while parsing value - invalid literal; last read: 'no'\n"));
+  EXPECT_TRUE(
+      Logged("Failed to parse client info from file: [json.exception.parse_error.101] parse error at line 1, "
+             "column 2: syntax error while parsing value - invalid literal; last read: 'no'\n"));
 }
 
 TEST_F(ClientInfoHandlerTest, TheReaderLooksInProgramFilesFirst) {

@@ -17,7 +17,11 @@ using OrvaneUtility::DeviceUtilityFunctions;
 class FixedConfiguration final : public IOvnDeviceConfiguration {
  public:
   FixedConfiguration(DWORD major, DWORD minor, DWORD build, BYTE productType, WORD servicePack, bool workstation)
-      : major_(major), minor_(minor), build_(build), productType_(productType), servicePack_(servicePack),
+      : major_(major),
+        minor_(minor),
+        build_(build),
+        productType_(productType),
+        servicePack_(servicePack),
         workstationAnswers_(workstation) {}
   BOOL GetVersionExW(LPOSVERSIONINFOW info) override {
     auto* extended = reinterpret_cast<LPOSVERSIONINFOEXW>(info);
@@ -88,12 +92,18 @@ TEST_F(DeviceInformationTest, OsNamesFollowVersionTypeAndBuild) {
     BYTE type;
     const char16_t* name;
   } cases[] = {
-      {10, 0, 20348, kServer, u"Windows Server 2022"}, {10, 0, 26100, kServer, u"Windows Server 2025"},
-      {10, 0, 17763, kServer, u"Windows 10 Server"},   {10, 0, 26100, kWorkstation, u"Windows 11 24H2"},
-      {10, 0, 26200, kWorkstation, u"Windows 11 25H2"}, {10, 0, 22000, kWorkstation, u"Windows 11"},
-      {10, 0, 21999, kWorkstation, u"Windows 10"},     {6, 1, 7601, kWorkstation, u"Windows 7"},
-      {6, 0, 6002, kServer, u"Windows Server 2008"},   {5, 1, 2600, kWorkstation, u"Windows XP"},
-      {4, 0, 1381, kWorkstation, u"unknown"},          {6, 4, 9000, kWorkstation, u""},
+      {10, 0, 20348, kServer, u"Windows Server 2022"},
+      {10, 0, 26100, kServer, u"Windows Server 2025"},
+      {10, 0, 17763, kServer, u"Windows 10 Server"},
+      {10, 0, 26100, kWorkstation, u"Windows 11 24H2"},
+      {10, 0, 26200, kWorkstation, u"Windows 11 25H2"},
+      {10, 0, 22000, kWorkstation, u"Windows 11"},
+      {10, 0, 21999, kWorkstation, u"Windows 10"},
+      {6, 1, 7601, kWorkstation, u"Windows 7"},
+      {6, 0, 6002, kServer, u"Windows Server 2008"},
+      {5, 1, 2600, kWorkstation, u"Windows XP"},
+      {4, 0, 1381, kWorkstation, u"unknown"},
+      {6, 4, 9000, kWorkstation, u""},
       {11, 0, 30000, kWorkstation, u""},
   };
   for (const auto& each : cases)
@@ -133,8 +143,7 @@ TEST_F(DeviceInformationTest, OsVersionTextJoinsTheRegistryFacts) {
   win32::testing::SetWindowsVersion(version);
   SetString(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"ReleaseId", u"2009");
   const std::u16string text = Fill(&DeviceUtilityFunctions::GetOsVersionText);
-  EXPECT_EQ(text, u"(Windows 11 Pro).(2009).(22631).(" +
-                      std::u16string(std::u16string_view(u"2605")) + u")");
+  EXPECT_EQ(text, u"(Windows 11 Pro).(2009).(22631).(" + std::u16string(std::u16string_view(u"2605")) + u")");
 }
 
 TEST_F(DeviceInformationTest, CountryAndLanguageComeFromTheUsersLocale) {

@@ -43,9 +43,8 @@ TEST_F(EnvCheckerTest, VersionsCompareByNumbersUntilOneRunsOut) {
     const char16_t* a;
     const char16_t* b;
     int expected;
-  } cases[] = {{u"1.10", u"1.9", 1},       {u"2", u"10", -1},        {u"1.2", u"1.2.9", 0},
-               {u"1.0.0.1", u"1.0.0.2", -1}, {u"", u"", 0},            {u"", u"0", 0},
-               {u"3..1", u"3.1", 0},       {u"4.8.09032", u"4.8.9032", 0}};
+  } cases[] = {{u"1.10", u"1.9", 1}, {u"2", u"10", -1}, {u"1.2", u"1.2.9", 0}, {u"1.0.0.1", u"1.0.0.2", -1},
+               {u"", u"", 0},        {u"", u"0", 0},    {u"3..1", u"3.1", 0},  {u"4.8.09032", u"4.8.9032", 0}};
   for (const auto& each : cases) EXPECT_EQ(checker.CompareVersions(each.a, each.b), each.expected);
 }
 
@@ -109,8 +108,8 @@ TEST_F(EnvCheckerTest, TheMachineIsA64BitOneAndTheWow64AnswerStays) {
 TEST_F(EnvCheckerTest, VcRuntimeVersionsLoseTheirLeadingV) {
   SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x64", u"version",
             u"v14.38.33130.00");
-  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x86", u"version",
-            u"14.36.1", KEY_WOW64_32KEY);
+  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\VisualStudio\\14.0\\VC\\Runtimes\\x86", u"version", u"14.36.1",
+            KEY_WOW64_32KEY);
   std::array<char16_t, OrvaneUtility::kVcRuntimeVersionLength> x86{u'?'}, x64{u'?'}, arm64{u'?'};
   checker.GetVcRuntimeVersions(0, x86.data(), x64.data(), arm64.data());
   EXPECT_EQ(std::u16string(x64.data()), u"14.38.33130.00");
@@ -129,8 +128,7 @@ TEST_F(EnvCheckerTest, DotNetVersionIsTheHighestOwnOrProfileVersion) {
 
 TEST_F(EnvCheckerTest, TheDotNetHostVersionIsReadOrEmpty) {
   EXPECT_EQ(checker.ReadVersionValue(), u"");
-  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\dotnet\\Setup\\InstalledVersions\\x86\\sharedhost", u"Version",
-            u"8.0.1");
+  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\dotnet\\Setup\\InstalledVersions\\x86\\sharedhost", u"Version", u"8.0.1");
   EXPECT_EQ(checker.ReadVersionValue(), u"8.0.1");
 }
 

@@ -16,8 +16,8 @@
 class FakeShell {
  public:
   explicit FakeShell(const win32::testing::ProcessIdentity& identity) {
-    folder_ = std::filesystem::temp_directory_path() / ("vdqx-shell-" + std::to_string(getpid()) + "-" +
-                                                        std::to_string(counter_++));
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vdqx-shell-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(folder_);
     const std::filesystem::path program = folder_ / "explorer.exe";
     std::filesystem::copy_file("/bin/sleep", program);

@@ -1,5 +1,5 @@
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -84,8 +84,8 @@ TEST_F(FileServicesTest, FileOperationsReadTextModeAndBinaryAlike) {
   EXPECT_TRUE(empty.empty());
 
   const std::string text = "a\nb";
-  ASSERT_TRUE(operations.WriteFile("C:\\Work\\out.txt", std::vector<uint8_t>(text.begin(), text.end()),
-                                   std::ios_base::out));
+  ASSERT_TRUE(
+      operations.WriteFile("C:\\Work\\out.txt", std::vector<uint8_t>(text.begin(), text.end()), std::ios_base::out));
   EXPECT_EQ(Read(u"C:\\Work\\out.txt"), "a\r\nb");
 }
 

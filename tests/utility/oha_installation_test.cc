@@ -44,7 +44,9 @@ class OhaInstallationTest : public UtilityTest {
     std::ofstream(host, std::ios::binary) << text;
   }
   // Makes this a 64-bit package, read in the native view.
-  static void Use64BitPackage() { SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Install", u"OhaPackageType", u"x64"); }
+  static void Use64BitPackage() {
+    SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Install", u"OhaPackageType", u"x64");
+  }
 
   OHAHelper helper;
 };
@@ -186,8 +188,8 @@ TEST_F(OhaInstallationTest, LaunchAttemptsAreRecordedPerVersion) {
   for (const char16_t* version : {u"24.1.0", u"24.2.0"}) {
     DWORD time = 0;
     DWORD size = 4;
-    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, (u"SOFTWARE\\Orvane\\YRA Client\\AutoUpdate\\version\\" +
-                                                std::u16string(version)).c_str(),
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER,
+                           (u"SOFTWARE\\Orvane\\YRA Client\\AutoUpdate\\version\\" + std::u16string(version)).c_str(),
                            u"LastSessionLaunchAttemptedTime", RRF_RT_REG_DWORD, nullptr, &time, &size),
               ERROR_SUCCESS);
     EXPECT_GT(time, 1700000000u);
@@ -227,8 +229,8 @@ TEST_F(OhaInstallationTest, PublishedApplicationSessions) {
   DWORD own = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &own);
   EXPECT_EQ(session, own);
-  const std::u16string key = u"Software\\Orvane\\Yra\\Session\\" +
-                             std::u16string(u"0123456789").substr(own % 10, 1) + u"\\Connection";
+  const std::u16string key =
+      u"Software\\Orvane\\Yra\\Session\\" + std::u16string(u"0123456789").substr(own % 10, 1) + u"\\Connection";
   ASSERT_LT(own, 10u);
   SetString(HKEY_LOCAL_MACHINE, key, u"InitialProgram", u"notepad");
   EXPECT_FALSE(helper.HasInitialProgram());

@@ -93,8 +93,7 @@ TEST_F(RegUtilTest, DwordsAndTheirBooleans) {
 TEST_F(RegUtilTest, CreatingAKeyReportsWhetherItIsNew) {
   const DWORD value = 5;
   EXPECT_EQ(regUtil.CreateKeyAndSetValue(HKEY_CURRENT_USER, kKey, u"V", &value, REG_DWORD, 4), REG_CREATED_NEW_KEY);
-  EXPECT_EQ(regUtil.CreateKeyAndSetValue(HKEY_CURRENT_USER, kKey, u"V", &value, REG_DWORD, 4),
-            REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(regUtil.CreateKeyAndSetValue(HKEY_CURRENT_USER, kKey, u"V", &value, REG_DWORD, 4), REG_OPENED_EXISTING_KEY);
   DWORD disposition = 0;
   EXPECT_EQ(regUtil.CreateKeyAndSetValueEx(HKEY_CURRENT_USER, kKey, u"W", &value, REG_DWORD, 4, disposition, 0, 0),
             ERROR_SUCCESS);
