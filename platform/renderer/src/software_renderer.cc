@@ -1,6 +1,9 @@
 #include "software_renderer.h"
 
+#include <pixman.h>
+
 #include <cstring>
+#include <string>
 
 #include "gfx/window.h"
 #include "software_surface.h"
@@ -60,6 +63,10 @@ int32_t SoftwareRenderer::Present(uint32_t mode, uint64_t, ovn::gfx::GfxSurface*
   const uint64_t window = ours->Window() ? ours->Window() : params_.window;
   ours->PresentTo(WindowShow(window), mode == ovn::gfx::kPresentWindow);
   return ovn::gfx::kPresentOk;
+}
+
+std::string SoftwareRenderer::GraphicsFrameworkVersion() const {
+  return std::string("pixman ") + pixman_version_string();
 }
 
 bool SoftwareRenderer::TimingLineWanted() const {

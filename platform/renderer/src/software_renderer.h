@@ -28,6 +28,7 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   uint32_t Height() const override { return params_.height; }
   bool TimingLineWanted() const override;
   void SetGfxInterface(ovn::gfx::GfxInterface* gfxInterface) override { gfxInterface_ = gfxInterface; }
+  std::string GraphicsFrameworkVersion() const override;
 
   // The graphics parameter record of the set-information procedure, kept as it came.
   static constexpr size_t kGraphParamBytes = 56;

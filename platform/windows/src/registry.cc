@@ -9,6 +9,7 @@
 #include "environment.h"
 #include "handle_table.h"
 #include "injected_failure.h"
+#include "registry_keys.h"
 #include "registry_paths.h"
 #include "registry_store.h"
 #include "wide_text.h"
@@ -321,6 +322,17 @@ LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* dat
 }
 
 }  // namespace
+
+LSTATUS KeyOfHandle(Store& store, HKEY key, REGSAM needed, KeyId& id) {
+  return KeyOf(store, key, needed, id);
+}
+
+const char16_t* HiveRootOf(HKEY key) {
+  if (key == HKEY_USERS) return kUsersRoot;
+  if (key == HKEY_LOCAL_MACHINE) return kLocalMachineRoot;
+  return nullptr;
+}
+
 }  // namespace win32::detail::registry
 
 using namespace win32::detail::registry;

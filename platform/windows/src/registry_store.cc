@@ -136,7 +136,7 @@ class StoreOwner {
     auto* store = new Store(db);
     LSTATUS status = store->Execute("PRAGMA journal_mode=WAL");
     if (status == ERROR_SUCCESS) status = store->Execute("PRAGMA synchronous=NORMAL");
-    if (status == ERROR_SUCCESS) status = store->CreateSchema();
+    if (status == ERROR_SUCCESS) status = store->CreateSchema(true);
     if (status != ERROR_SUCCESS) {
       delete store;
       return status;
@@ -153,6 +153,67 @@ class StoreOwner {
 
 Store* Store::Get(LSTATUS& status) {
   return StoreOwner::Instance().Get(status);
+}
+
+std::unique_ptr<Store> Store::OpenHiveFile(const std::string& path, bool create, LSTATUS& status) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (opened != SQLITE_OK) {
+    sqlite3_close(db);
+    status = (opened & 0xFF) == SQLITE_CANTOPEN ? ERROR_FILE_NOT_FOUND : StatusOf(opened);
+    return nullptr;
+  }
+  ::chmod(path.c_str(), kPrivateFile);
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  std::unique_ptr<Store> store(new Store(db));
+  status = store->CreateSchema(false);
+  KeyId root = 0;
+  if (status == ERROR_SUCCESS && store->Root(kHiveRoot, root) != ERROR_SUCCESS) status = ERROR_BADDB;
+  if (status != ERROR_SUCCESS) return nullptr;
+  return store;
+}
+
+LSTATUS Store::AddHive(KeyId key, const std::string& file) {
+  auto statement = Prepare("INSERT INTO registry_hives (key, file) VALUES (?1, ?2)");
+  if (!statement) return ERROR_BADDB;
+  return StatusOf(statement.Bind(1, key).Bind(2, file).Step());
+}
+
+LSTATUS Store::HiveFile(KeyId key, std::string& file) {
+  auto statement = Prepare("SELECT file FROM registry_hives WHERE key = ?1");
+  if (!statement) return ERROR_BADDB;
+  const int result = statement.Bind(1, key).Step();
+  if (result == SQLITE_DONE) return ERROR_INVALID_PARAMETER;  // not a loaded hive
+  if (result != SQLITE_ROW) return StatusOf(result);
+  file = text::ToUtf8(statement.Text(0));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS Store::RemoveHive(KeyId key) {
+  auto statement = Prepare("DELETE FROM registry_hives WHERE key = ?1");
+  if (!statement) return ERROR_BADDB;
+  return StatusOf(statement.Bind(1, key).Step());
+}
+
+LSTATUS CopyTree(Store& from, KeyId source, Store& to, KeyId target) {
+  std::vector<StoredValue> values;
+  if (const LSTATUS status = from.Values(source, values); status != ERROR_SUCCESS) return status;
+  for (const StoredValue& value : values) {
+    if (const LSTATUS status = to.WriteValue(target, value.name, value.type, value.data.data(), value.data.size());
+        status != ERROR_SUCCESS)
+      return status;
+  }
+  std::vector<StoredKey> children;
+  if (const LSTATUS status = from.Children(source, children); status != ERROR_SUCCESS) return status;
+  for (const StoredKey& child : children) {
+    KeyId copy = 0;
+    bool created = false;
+    if (const LSTATUS status = to.CreateChild(target, child.name, copy, created); status != ERROR_SUCCESS)
+      return status;
+    if (const LSTATUS status = CopyTree(from, child.id, to, copy); status != ERROR_SUCCESS) return status;
+  }
+  return ERROR_SUCCESS;
 }
 
 Store::~Store() {
@@ -175,9 +236,14 @@ LSTATUS Store::Execute(const char* sql) {
   return StatusOf(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
 }
 
-LSTATUS Store::CreateSchema() {
+LSTATUS Store::CreateSchema(bool seed) {
   Transaction transaction(*this);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
+  // Added after the first machines were made: every open makes sure it is there.
+  if (const LSTATUS status =
+          Execute("CREATE TABLE IF NOT EXISTS registry_hives (key INTEGER PRIMARY KEY, file TEXT NOT NULL)");
+      status != ERROR_SUCCESS)
+    return status;
   auto version = Prepare("PRAGMA user_version");
   if (!version || version.Step() != SQLITE_ROW) return ERROR_BADDB;
   if (version.Integer(0) >= kSchemaVersion) return transaction.Commit();
@@ -201,7 +267,13 @@ LSTATUS Store::CreateSchema() {
   for (const char* sql : kSchema) {
     if (const LSTATUS status = Execute(sql); status != ERROR_SUCCESS) return status;
   }
-  if (const LSTATUS status = SeedNewMachine(*this); status != ERROR_SUCCESS) return status;
+  if (seed) {
+    if (const LSTATUS status = SeedNewMachine(*this); status != ERROR_SUCCESS) return status;
+  } else {
+    KeyId root = 0;
+    bool created = false;
+    if (const LSTATUS status = CreateChild(0, kHiveRoot, root, created); status != ERROR_SUCCESS) return status;
+  }
   // The version is a constant of ours, not input: PRAGMA takes no bound parameters.
   if (const LSTATUS status = Execute("PRAGMA user_version=1"); status != ERROR_SUCCESS) return status;
   static_assert(kSchemaVersion == 1, "the PRAGMA above writes the schema version");

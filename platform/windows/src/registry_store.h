@@ -39,6 +39,9 @@ class Store {
   // The store of the current machine, opened (and on a new machine filled with its first keys) on first use; null
   // with `status` set when the database cannot be opened.
   static Store* Get(LSTATUS& status);
+  // A hive file: a database of the same form whose tree hangs below its root key "HIVE"; made when missing and
+  // `create` is set.
+  static std::unique_ptr<Store> OpenHiveFile(const std::string& path, bool create, LSTATUS& status);
 
   std::recursive_mutex& lock() { return lock_; }
 
@@ -55,6 +58,11 @@ class Store {
   LSTATUS LastWrite(KeyId key, int64_t& fileTime);
   // Removes the key, its values and everything below it.
   LSTATUS DeleteKey(KeyId key);
+
+  // Hives loaded into the registry: the key they were loaded at and their file.
+  LSTATUS AddHive(KeyId key, const std::string& file);
+  LSTATUS HiveFile(KeyId key, std::string& file);
+  LSTATUS RemoveHive(KeyId key);
 
   // BEGIN IMMEDIATE: takes the write lock at once, so that two processes never deadlock on an upgrade.
   class Transaction {
@@ -79,7 +87,7 @@ class Store {
   class Statement;
   Statement Prepare(const char* sql);
   LSTATUS Execute(const char* sql);
-  LSTATUS CreateSchema();
+  LSTATUS CreateSchema(bool seed);
   LSTATUS Touch(KeyId key);
 
   sqlite3* db_;
@@ -88,6 +96,11 @@ class Store {
   int transactionDepth_ = 0;
   friend class StoreOwner;
 };
+
+inline constexpr char16_t kHiveRoot[] = u"HIVE";
+
+// Copies the values and sub-keys of one key into another, which may be in another store.
+LSTATUS CopyTree(Store& from, KeyId source, Store& to, KeyId target);
 
 // Fills a new machine's registry: the roots and the keys that describe a current Windows. Runs inside the
 // transaction that creates the schema.

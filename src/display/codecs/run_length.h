@@ -31,7 +31,8 @@ DecodedBitmap Qx2DecodeRle(std::span<const uint8_t> data, uint32_t colorMode, ui
                            uint32_t codec, std::span<uint8_t> output);
 
 // Decodes run-length data (codec 1, 2 or 8) into packed rows: (bits x width + 7) / 8 bytes each, one after the
-// other, colour mode 7 as 32-bit pixels. packedRows must hold them all; what the data do not cover is zero.
+// other, colour mode 7 as 32-bit pixels; what the data do not cover is zero. packedRows must hold them all: a
+// smaller one, like a codec other than these, is refused with kUnsupported and nothing written.
 CodecStatus Qx2DecodeBitmap(std::span<const uint8_t> data, uint32_t colorMode, uint32_t width, uint32_t height,
                             uint32_t codec, std::span<uint8_t> packedRows);
 

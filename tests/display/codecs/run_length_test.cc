@@ -128,6 +128,24 @@ TEST(EightBitVariant, CopyRunInTheLiteralFormMakesItsLastPixelCurrent) {
   EXPECT_EQ(decoded.Rows(8, 4), Concat({expected, Repeat(0, 15)}));
 }
 
+TEST(EightBitVariant, TheTerminatorAfterACopyRunDependsOnThePixelAbove) {
+  // Row 0 is 1 2 3 4 (entry 43, literal form) and the run puts 4 below the 1; C1 = 4, C2 = 3. A copy run in the
+  // alternating form then ends with C2 when the pixel above the terminator is not C2 (and swaps), else with C1.
+  // 0x00 shows the history: a run of C1 and the terminator C2.
+  struct Case {
+    Bytes copy;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {{0x81}, {1, 2, 3, 4, 4, 2, 3, 3, 3, 4}},  // above the terminator: 4, not C2
+      {{0x80}, {1, 2, 3, 4, 4, 2, 4, 4, 3}},     // above the terminator: 3, which is C2
+  };
+  for (const Case& c : cases) {
+    const auto decoded = Decode(Concat({{0x6B, 1, 2, 3, 4}, c.copy, {0x00}}), kMode8Bpp, 4, 8, kCodecRunLength);
+    EXPECT_EQ(decoded.Rows(4, 8), Concat({c.expected, Repeat(0, 32 - c.expected.size())}));
+  }
+}
+
 TEST(SixteenBitVariant, PlainLiteralsAndAMissingByte) {
   // 16 pixels of 16 bits: literal form with two literals (entry 36), run of one.
   auto decoded = Decode({0x40 | 36, 0x34, 0x12, 0x78, 0x56}, kMode16Bpp, 16, 1, kCodecRunLength);
@@ -169,6 +187,14 @@ TEST(ThirtyTwoBitVariant, TwentyFourBitPicturesComeOutAsThreeBytesPaddedRows) {
   const Bytes p1 = {0x11, 0x12, 0x13}, p2 = {0x21, 0x22, 0x23}, p3 = {0x31, 0x32, 0x33}, pad = {0, 0, 0};
   const Bytes expected = Concat({p1, p2, p3, pad, p3, p2, p3, pad, p3, p2, p3, pad, p3, p2, p3, pad});
   EXPECT_EQ(Bytes(decoded.result.pixels, decoded.result.pixels + 48), expected);
+}
+
+TEST(ThirtyTwoBitVariant, PlainLiteralFormsTakeTheHistoryFromTheLastTwoPixelsEvenWithoutLiterals) {
+  // Three literals A B C and a run of C; then a literal form without literals (0x40), after which C1 and C2 are
+  // both C, the last two pixels; the alternating 0x00 then ends with C2 = C rather than B.
+  const Bytes data = {0x40 | 42, 0xA, 0, 0, 0xB, 0, 0, 0xC, 0, 0, 0x40, 0x00};
+  const auto decoded = Decode(data, kMode32Bpp, 8, 1, kCodecRunLength);
+  EXPECT_EQ(decoded.Pixels32(8), (std::vector<uint32_t>{0xA, 0xB, 0xC, 0xC, 0xC, 0xC, 0xC, 0}));
 }
 
 TEST(ThirtyTwoBitVariant, CacheAndDeltaLiterals) {

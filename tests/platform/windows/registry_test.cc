@@ -332,6 +332,34 @@ TEST_F(RegistryTest, CurrentUserIsTheUsersKeyOfTheAccount) {
   EXPECT_EQ(ReadDword(HKEY_USERS, path.c_str(), u"Mine"), 4u);
 }
 
+TEST_F(RegistryTest, HivesSaveLoadAndUnloadWithTheirChanges) {
+  {
+    const auto key = Create(HKEY_CURRENT_USER, kTestKey);
+    SetDword(Create(key.get(), u"Inner").get(), u"Depth", 2);
+    SetString(key.get(), u"Name", u"saved");
+    ASSERT_EQ(RegSaveKeyW(key.get(), u"C:\\user.hive", nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegSaveKeyW(key.get(), u"C:\\user.hive", nullptr), ERROR_ALREADY_EXISTS);
+  }
+  ASSERT_EQ(RegLoadKeyW(HKEY_USERS, u"Loaded", u"C:\\user.hive"), ERROR_SUCCESS);
+  EXPECT_EQ(RegLoadKeyW(HKEY_USERS, u"Loaded", u"C:\\user.hive"), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadString(HKEY_USERS, u"Loaded", u"Name"), u"saved");
+  EXPECT_EQ(ReadDword(HKEY_USERS, u"Loaded\\Inner", u"Depth"), 2u);
+  SetDword(Create(HKEY_USERS, u"Loaded").get(), u"Added", 9);
+  ASSERT_EQ(RegUnLoadKeyW(HKEY_USERS, u"Loaded"), ERROR_SUCCESS);
+  EXPECT_FALSE(win32::RegistryKey::Open(HKEY_USERS, u"Loaded"));
+
+  ASSERT_EQ(RegLoadKeyW(HKEY_USERS, u"Again", u"C:\\user.hive"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadDword(HKEY_USERS, u"Again", u"Added"), 9u);
+  EXPECT_EQ(RegUnLoadKeyW(HKEY_USERS, u"Again"), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegUnLoadKeyW(HKEY_USERS, u"NeverLoaded"), ERROR_INVALID_PARAMETER);
+  Create(HKEY_USERS, u"Ordinary");
+  EXPECT_EQ(RegUnLoadKeyW(HKEY_USERS, u"Ordinary"), ERROR_INVALID_PARAMETER);  // a key, not a hive
+  EXPECT_EQ(RegLoadKeyW(HKEY_USERS, u"Missing", u"C:\\missing.hive"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegLoadKeyW(HKEY_CURRENT_USER, u"X", u"C:\\user.hive"), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegLoadKeyW(HKEY_USERS, u"A\\B", u"C:\\user.hive"), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(RegistryTest, ChosenCallsFail) {
   Create(HKEY_CURRENT_USER, kTestKey);
   win32::testing::FailCall("RegOpenKeyExW", 2, ERROR_ACCESS_DENIED);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "gfx/frame_timing.h"
 #include "gfx/gfx_interface.h"
@@ -59,6 +60,8 @@ class GfxRenderTarget {
   // Whether the driver is to write its periodic timing line.
   virtual bool TimingLineWanted() const = 0;
   virtual void SetGfxInterface(GfxInterface* gfxInterface) = 0;
+  // The graphics framework that the renderer draws with and its version, as telemetry reports it.
+  virtual std::string GraphicsFrameworkVersion() const = 0;
 
  protected:
   ~GfxRenderTarget() = default;

@@ -99,7 +99,9 @@ VDQX_PLATFORM_API LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cl
                                            LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
                                            LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueBytes,
                                            LPDWORD securityDescriptorBytes, FILETIME* lastWriteTime);
-// Loads a hive file (a registry database written by the stand-in) under HKEY_USERS or HKEY_LOCAL_MACHINE.
+// Hive files: RegSaveKeyW writes a key's tree to a new file; RegLoadKeyW hangs a file's tree under HKEY_USERS or
+// HKEY_LOCAL_MACHINE by a one-part name; RegUnLoadKeyW writes it back to its file and takes it away.
+VDQX_PLATFORM_API LSTATUS RegSaveKeyW(HKEY key, LPCWSTR file, const void* security);
 VDQX_PLATFORM_API LSTATUS RegLoadKeyW(HKEY key, LPCWSTR subKey, LPCWSTR file);
 VDQX_PLATFORM_API LSTATUS RegUnLoadKeyW(HKEY key, LPCWSTR subKey);
 }

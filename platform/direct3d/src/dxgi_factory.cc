@@ -1,0 +1,71 @@
+#include <vector>
+
+#include "dxgi_objects.h"
+
+namespace dxgi {
+
+namespace {
+
+// The graphics adapters of the machine, in its order; neural processors are DXCore's alone.
+std::vector<AdapterDescription> GraphicsAdapters() {
+  std::vector<AdapterDescription> graphics;
+  for (AdapterDescription& adapter : MachineAdapters()) {
+    if (adapter.kind == AdapterKind::kGraphics) graphics.push_back(std::move(adapter));
+  }
+  return graphics;
+}
+
+class Factory final : public win32::ComObject<IDXGIFactory6> {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIFactory1, IID_IDXGIFactory6);
+  }
+  HRESULT GetParent(REFIID, void** parent) override {
+    if (parent) *parent = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {
+    return EnumAdapterByGpuPreference(index, DXGI_GPU_PREFERENCE_UNSPECIFIED, IID_IDXGIAdapter1,
+                                      reinterpret_cast<void**>(adapter));
+  }
+
+  HRESULT EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference, REFIID iid, void** adapter) override {
+    if (!adapter) return E_INVALIDARG;
+    *adapter = nullptr;
+    if (preference > DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE) return E_INVALIDARG;
+    const std::vector<AdapterDescription> adapters = GraphicsAdapters();
+    if (index >= adapters.size()) return DXGI_ERROR_NOT_FOUND;
+    IDXGIAdapter4* const made = MakeAdapter(this, adapters[index], index);
+    const HRESULT result = made->QueryInterface(iid, adapter);
+    made->Release();
+    return result;
+  }
+
+ private:
+  ~Factory() override = default;
+};
+
+}  // namespace
+
+HRESULT MakeFactory(REFIID iid, void** factory) {
+  if (!factory) return E_POINTER;
+  auto* const made = new Factory;
+  const HRESULT result = made->QueryInterface(iid, factory);
+  made->Release();
+  return result;
+}
+
+}  // namespace dxgi
+
+extern "C" {
+
+HRESULT CreateDXGIFactory(REFIID iid, void** factory) {
+  return dxgi::MakeFactory(iid, factory);
+}
+
+HRESULT CreateDXGIFactory1(REFIID iid, void** factory) {
+  return dxgi::MakeFactory(iid, factory);
+}
+
+}  // extern "C"

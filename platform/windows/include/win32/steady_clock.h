@@ -1,0 +1,21 @@
+#pragma once
+// The machine's steady clock, in nanoseconds. It runs with real time unless a test holds it; then it moves only when
+// the test advances it, in every module of the process (driver, host and test alike).
+
+#include <cstdint>
+
+#include "win32/types.h"
+
+namespace win32 {
+
+VDQX_PLATFORM_API int64_t SteadyClockNanoseconds();
+// Whether a test holds the clock: waits measured on it must then look again as it moves.
+VDQX_PLATFORM_API bool SteadyClockHeld();
+
+namespace testing {
+// From now on the clock stands at its present value until AdvanceSteadyClock moves it.
+VDQX_PLATFORM_API void HoldSteadyClock();
+VDQX_PLATFORM_API void AdvanceSteadyClock(int64_t nanoseconds);
+}  // namespace testing
+
+}  // namespace win32

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "images_fixture.h"
+#include "protocol/images/color_table.h"
+
+namespace images_test {
+namespace {
+
+// Two by two, blue green red each: red, green / blue, white.
+const Bytes kRawPixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
+
+TEST_F(ImagesTest, ARawBitmapInTheCacheIsBlittedAndPresented) {
+  StreamBuilder b;
+  NewObject(b, BitmapObject(kColorCode24, 0, 2, 2, kRawPixels));
+  Blit(b, 0, 3, 2);
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(3, 2), 0xFF0000u);
+  EXPECT_EQ(window.At(4, 2), 0x00FF00u);
+  EXPECT_EQ(window.At(3, 3), 0x0000FFu);
+  EXPECT_EQ(window.At(4, 3), 0xFFFFFFu);
+  EXPECT_EQ(session->performanceCounters[uint32_t(QxCounter::kFrameCount)], 1u);
+}
+
+TEST_F(ImagesTest, TheSecondUseOfACachedBitmapIsNotDecodedAgain) {
+  StreamBuilder b;
+  NewObject(b, BitmapObject(kColorCode24, 0, 2, 2, kRawPixels));
+  Blit(b, 0, 0, 0);
+  Blit(b, 0, 4, 0);
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->decodeStaging.indexMisses, 1u);
+  EXPECT_EQ(session->decodeStaging.indexHits, 1u);
+  EXPECT_EQ(window.At(4, 0), 0xFF0000u);
+}
+
+TEST_F(ImagesTest, APurgedBitmapIsDecodedAgain) {
+  StreamBuilder b;
+  NewObject(b, BitmapObject(kColorCode24, 0, 2, 2, kRawPixels));
+  Blit(b, 0, 0, 0);
+  b.Command(0xAD).Var(1).U8(0x01);  // keeps object 0 as object 1
+  Blit(b, 1, 0, 0);
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->decodeStaging.indexMisses, 2u);
+  EXPECT_EQ(session->decodeStaging.indexHits, 0u);
+}
+
+TEST_F(ImagesTest, MonochromeRowsAreHandedOutTwoBytesApart) {
+  // Nine pixels a row: 2 bytes packed, decoded 4 bytes apart and compacted to 2. Width 9 takes the two-byte size
+  // pair: 0x40 | height - 1, then width - 1.
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(Bytes{1, kColorCode1, 0x41, 8, 0xAB, 0x80, 0xCD, 0x00}));
+  const Bytes handle = {0, 0};
+  QxCommandStream stream = HandleStream(handle);
+  QxBitmap bitmap;
+  ASSERT_TRUE(Qx2ReceiveBitmap(stream, bitmap));
+  EXPECT_EQ(bitmap.description.width, 9u);
+  EXPECT_EQ(bitmap.description.height, 2u);
+  EXPECT_EQ(bitmap.description.stride, 2u);
+  ASSERT_NE(bitmap.bits, nullptr);
+  EXPECT_EQ((Bytes{bitmap.bits, bitmap.bits + 4}), (Bytes{0xAB, 0x80, 0xCD, 0x00}));
+}
+
+TEST_F(ImagesTest, HeadersRefuseUnknownColourCodesAndCodecs) {
+  struct Case {
+    uint8_t format;
+    bool accepted;
+  };
+  const Case cases[] = {{0x00, false}, {0x07, false}, {0x08, false}, {0x09, false}, {0x0B, false},
+                        {0x0F, false}, {0xA5, false}, {0x05, true},  {0x45, true},  {0x91, true}};
+  for (const Case& c : cases) {
+    const Bytes object = {1, c.format, 0x00};
+    QxCommandStream stream = HandleStream(object);
+    ovn::gfx::BitmapDescription description;
+    uint32_t codec = 0;
+    EXPECT_EQ(Qx2ReceiveBitmapHeader(stream, description, codec), c.accepted) << std::hex << int(c.format);
+  }
+  const Bytes wrongKind = {2, 0x05, 0x00};
+  QxCommandStream stream = HandleStream(wrongKind);
+  ovn::gfx::BitmapDescription description;
+  uint32_t codec = 0;
+  EXPECT_FALSE(Qx2ReceiveBitmapHeader(stream, description, codec));
+}
+
+TEST_F(ImagesTest, ASizePairOfZeroIsOnePixelAndCodecFourFailsOnlyInTheDecoder) {
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(BitmapObject(kColorCode24, 4, 1, 1, {1, 2, 3})));
+  const Bytes handle = {0, 0};
+  QxCommandStream stream = HandleStream(handle);
+  QxBitmap bitmap;
+  ASSERT_TRUE(Qx2ReceiveBitmap(stream, bitmap));
+  EXPECT_EQ(bitmap.description.width, 1u);
+  EXPECT_EQ(bitmap.description.height, 1u);
+  EXPECT_EQ(bitmap.codec, 4u);
+  EXPECT_EQ(bitmap.bits, nullptr);
+}
+
+TEST_F(ImagesTest, ColourTablesHoldColoursOrPaletteIndices) {
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(Bytes{3, 1, 10, 20, 30, 40, 50, 60}));
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(Bytes{4, 2, 7, 8, 9}));
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(Bytes{5, 0, 1}));
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(Bytes{3, 5, 1, 2}));  // six colours promised, two bytes given
+  std::array<QxColor, 256> table{};
+  uint32_t count = 0;
+  const Bytes handles = {0, 0, 1, 0, 2, 0, 3, 0};
+  QxCommandStream stream = HandleStream(handles);
+  ASSERT_TRUE(ReceiveColorTable(stream, count, table));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(table[1], QxColor::Rgb(40, 50, 60));
+  ASSERT_TRUE(ReceiveColorTable(stream, count, table));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(table[2], QxColor::Index(9));
+  EXPECT_FALSE(ReceiveColorTable(stream, count, table));
+  EXPECT_FALSE(ReceiveColorTable(stream, count, table));
+}
+
+}  // namespace
+}  // namespace images_test

@@ -1,0 +1,83 @@
+#pragma once
+// A session past INIT at 24-bit colour whose display draws on the software renderer into a window that the test
+// reads, and helpers that put bitmaps into its cache.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/gfx_display.h"
+#include "gfx/gfx_render.h"
+#include "gfx/shared_gfx.h"
+#include "gfx/window.h"
+#include "protocol/images/bitmap_receive.h"
+#include "protocol_fixture.h"
+
+namespace images_test {
+
+using protocol_test::Bytes;
+using protocol_test::StreamBuilder;
+
+class PictureWindow final : public ovn::gfx::GfxWindow {
+ public:
+  void Present(const ovn::gfx::WindowFrame& frame) override {
+    width = frame.width;
+    pixels.resize(size_t(frame.width) * frame.height);
+    for (const base::Rect& r : frame.changed) {
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x) {
+          const uint8_t* p = frame.pixels + size_t(y) * frame.stride + size_t(x) * 4;
+          pixels[size_t(y) * width + x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+      }
+    }
+  }
+  uint32_t At(int32_t x, int32_t y) const { return pixels.at(size_t(y) * width + x); }
+
+  uint32_t width = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// The bytes of a cached bitmap object: kind 1, format, size pair (width - 1, height - 1 in one byte), data.
+inline Bytes BitmapObject(uint8_t colorCode, uint8_t codec, uint32_t width, uint32_t height, const Bytes& data) {
+  Bytes object = {1, uint8_t(codec << 4 | colorCode), uint8_t((height - 1) << 3 | (width - 1))};
+  object.insert(object.end(), data.begin(), data.end());
+  return object;
+}
+
+class ImagesTest : public protocol_test::ProtocolTest {
+ protected:
+  static constexpr uint8_t kColorCode24 = 5;
+  static constexpr uint8_t kColorCode1 = 1;
+
+  void SetUp() override {
+    ASSERT_TRUE(Dispatch(StreamBuilder().Init().Take()));
+    ASSERT_NE(session->display, nullptr);
+    ovn::gfx::RendererParams params;
+    params.window = window.Handle();
+    params.width = 16;
+    params.height = 8;
+    ASSERT_TRUE(session->display->Initialize(ovn::gfx::make_shared_gfx(GfxInitRenderer(&params))));
+  }
+
+  // CACHE_NEW_OBJECT with the object's bytes.
+  static StreamBuilder& NewObject(StreamBuilder& b, const Bytes& object) {
+    return b.Command(0xA6).Var(uint32_t(object.size())).Raw(object);
+  }
+  // BITBLT of a cached bitmap with source copy to (x, y) from the last point (0, 0).
+  static StreamBuilder& Blit(StreamBuilder& b, uint16_t handle, int32_t dx, int32_t dy) {
+    return b.Command(0xA3).U8(0xCC).U8(0).U16(handle).Delta(dx, dy);
+  }
+
+  // A stream over a u16 handle, for the readers that take one.
+  QxCommandStream HandleStream(const Bytes& bytes) {
+    QxCommandStream stream;
+    stream.reader = base::ByteReader(bytes.data(), bytes.size());
+    stream.session = session.get();
+    return stream;
+  }
+
+  PictureWindow window;
+};
+
+}  // namespace images_test
