@@ -4,6 +4,8 @@
 
 #include "utility/debug_log.h"
 #include "utility/oha_helper.h"
+#include "win32/file_links.h"
+#include "win32/files.h"
 #include "win32/time.h"
 
 namespace OrvaneUtility {

@@ -10,6 +10,7 @@
 #include "drive.h"
 #include "handle_table.h"
 #include "wide_text.h"
+#include "win32/file_links.h"
 #include "win32/files.h"
 
 namespace win32::detail {
