@@ -144,5 +144,48 @@ TEST_F(SessionPixelsTest, PalettedFillsTakeThePaletteTheServerSet) {
   EXPECT_FALSE(Dispatch(StreamBuilder().Command(0x9B).U8(255).U16(0).Take()));
 }
 
+TEST_F(SessionPixelsTest, ABlitOfARawCachedBitmap) {
+  Start();
+  // A 2 x 2 bitmap of 32 bits a pixel (colour code 6, codec 0): blue, green, red, unused, top row first.
+  const Bytes pixels{0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+  StreamBuilder b;
+  b.Command(0xA6).Var(static_cast<uint32_t>(3 + pixels.size())).U8(1).U8(0x06).U8(0x09).Raw(pixels);
+  b.Command(0xA3).U8(0xCC).U8(0).U16(0).Delta(10, 5).EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(10, 5), kRed);
+  EXPECT_EQ(window.At(11, 5), kBlue);
+  EXPECT_EQ(window.At(10, 6), kWhite);
+  EXPECT_EQ(window.At(11, 6), kBlack);
+  EXPECT_EQ(window.At(12, 5), kBlack);
+}
+
+TEST_F(SessionPixelsTest, TrickBlitsDrawACachedBitmapWholeOrInPart) {
+  Start();
+  const Bytes pixels{0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+  StreamBuilder b;
+  b.Command(0xA6).Var(static_cast<uint32_t>(3 + pixels.size())).U8(1).U8(0x06).U8(0x09).Raw(pixels);
+  b.Command(0xA1).U16(0).Delta(30, 10);                       // whole, at (30,10)
+  b.Command(0xA0).Pair(1, 0).Pair(1, 2).U16(0).Delta(10, 0);  // its right column, at (40,10)
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(30, 10), kRed);
+  EXPECT_EQ(window.At(31, 10), kBlue);
+  EXPECT_EQ(window.At(30, 11), kWhite);
+  EXPECT_EQ(window.At(40, 10), kBlue);
+  EXPECT_EQ(window.At(40, 11), kBlack);
+  EXPECT_EQ(window.At(41, 10), kBlack);
+}
+
+TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
+  Start();
+  // 2 x 1 pixels of 24 bits (blue, green, red): red, blue; sent as 4 and 2 bytes.
+  StreamBuilder b;
+  b.Command(0xC2).U32(6).U8(0x00).U16(20).U16(7).U16(2).U16(1).Var(4).Raw({0, 0, 0xFF, 0xFF});
+  b.Command(0xC3).Var(2).Raw({0, 0}).EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(20, 7), kRed);
+  EXPECT_EQ(window.At(21, 7), kBlue);
+}
+
 }  // namespace
 }  // namespace protocol_test
