@@ -32,7 +32,7 @@ Display::~Display() {
 }
 
 bool Display::Initialize(std::shared_ptr<GfxRenderer> renderer) {
-  const std::lock_guard hold(lock_);
+  std::unique_lock hold(lock_);
   if (!renderer) {
     DVQ_TRACE(DVQ_ERROR, "Display::Initialize: no renderer");
     return false;
@@ -61,16 +61,19 @@ bool Display::Initialize(std::shared_ptr<GfxRenderer> renderer) {
               renderTarget_->Height());
     result = false;
   }
-  if (gbuffer::IGBufferOha* server = server_.load();
-      server && !server->CreateSurface(kPrimarySurface, renderTarget_->Width(), renderTarget_->Height(), 0)) {
-    DVQ_TRACE(DVQ_ERROR, "Display::Initialize: the shared-surface server refused the primary surface");
-  }
+  const uint32_t width = renderTarget_->Width();
+  const uint32_t height = renderTarget_->Height();
   DVQ_TRACE(DVQ_ENTRYEXIT, "Display::Initialize: %s", result ? "done" : "failed");
+  // The server is told without the lock: it takes its own lock first and then this one, in CopyBitmap.
+  hold.unlock();
+  if (gbuffer::IGBufferOha* server = server_.load();
+      server && !server->CreateSurface(kPrimarySurface, width, height, 0))
+    DVQ_TRACE(DVQ_ERROR, "Display::Initialize: the shared-surface server refused the primary surface");
   return result;
 }
 
 bool Display::Terminate() {
-  const std::lock_guard hold(lock_);
+  std::unique_lock hold(lock_);
   DVQ_TRACE(DVQ_ENTRYEXIT, "Display::Terminate: entry");
   if (renderer_ && !surfaces_.empty()) {
     if (const auto it = surfaces_.find(kPrimarySurface); it != surfaces_.end() && it->second) {
@@ -78,11 +81,12 @@ bool Display::Terminate() {
       renderer_->DestroySurface(it->second.get());
     }
   }
-  if (gbuffer::IGBufferOha* server = server_.load(); server && !server->DestroySurface(kPrimarySurface)) {
-    DVQ_TRACE(DVQ_ERROR, "Display::Terminate: the shared-surface server kept the primary surface");
-  }
   ClearAll();
   DVQ_TRACE(DVQ_ENTRYEXIT, "Display::Terminate: exit");
+  hold.unlock();
+  // The server stays known across a terminate, so that a display made again (the software retry) still shares.
+  if (gbuffer::IGBufferOha* server = server_.load(); server && !server->DestroySurface(kPrimarySurface))
+    DVQ_TRACE(DVQ_ERROR, "Display::Terminate: the shared-surface server kept the primary surface");
   return true;
 }
 
@@ -93,7 +97,6 @@ void Display::ClearAll() {
   surfaces_.clear();
   renderer_.reset();
   renderTarget_ = nullptr;
-  server_.store(nullptr);
 }
 
 void Display::ReleaseReadbackBitmap(GfxSurface& surface, uint32_t id) {

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "display/app_share.h"
 #include "trace/trace.h"
 
 namespace ovn::gfx {
@@ -43,7 +44,9 @@ void CleanupDisplays() {
   DVQ_TRACE(DVQ_INFO, "CleanupDisplays: %zu displays", DisplayMap().size());
   auto displays = std::move(DisplayMap());
   DisplayMap().clear();
+  // The displays go first: as they end they still tell the shared-surface server, which the AppShare then stops.
   displays.clear();
+  ProcessAppShare().reset();
 }
 
 }  // namespace ovn::gfx

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/forwarders.h"
@@ -16,10 +20,12 @@ class RecordingServer final : public gbuffer::IGBufferOha {
  public:
   explicit RecordingServer(std::unique_ptr<ovn::gfx::Display>& display) : display_(display) {}
   bool CreateSurface(uint32_t id, uint32_t width, uint32_t height, uint32_t) override {
+    NoteWhetherTheDisplayIsFree();
     calls.push_back("create " + std::to_string(id) + " " + std::to_string(width) + "x" + std::to_string(height));
     return true;
   }
   bool DestroySurface(uint32_t id) override {
+    NoteWhetherTheDisplayIsFree();
     calls.push_back("destroy " + std::to_string(id));
     return true;
   }
@@ -32,7 +38,22 @@ class RecordingServer final : public gbuffer::IGBufferOha {
   void UnSubscribeAllSurfaces() override {}
   bool IsSubscriptionOnSurface(uint32_t) override { return subscribed; }
 
+  // The server takes its own lock and then the display's: another thread must get the display while it is called.
+  void NoteWhetherTheDisplayIsFree() {
+    if (!display_) return;
+    auto got = std::make_shared<std::atomic<bool>>(false);
+    // Detached, so that a display held by this very thread is reported rather than waited for.
+    std::thread([display = display_.get(), got] {
+      display->GetRenderer();
+      *got = true;
+    }).detach();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!*got && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    if (!*got) displayWasHeld = true;
+  }
+
   std::vector<std::string> calls;
+  bool displayWasHeld = false;
   bool copies = true;
   bool subscribed = true;
 
@@ -86,20 +107,14 @@ TEST_F(SharedSurfacesTest, ThePrimaryReadbackGoesWhenNobodyReadsItAnyMore) {
   EXPECT_TRUE(server.calls.empty());  // no readback bitmap, so no changed surface to tell of
 }
 
-TEST_F(SharedSurfacesTest, AfterTerminateTheServerIsForgotten) {
+// The software retry of the session start terminates and initialises the display again; it still shares.
+TEST_F(SharedSurfacesTest, TheServerOutlivesATerminateSoThatARetryStillShares) {
   display->SetGBuffer(&server);
   EXPECT_TRUE(display->Terminate());
   EXPECT_EQ(server.calls, std::vector<std::string>{"destroy 0"});
   ASSERT_TRUE(display->Initialize(MakeRenderer()));
-  EXPECT_EQ(server.calls.size(), 1u);
-  display->SetGBuffer(&server);
-  EXPECT_TRUE(display->Terminate());
-  ASSERT_TRUE(display->Initialize(MakeRenderer()));
-  display->SetGBuffer(&server);
-  ASSERT_TRUE(display->Terminate());
-  display->SetGBuffer(&server);
-  ASSERT_TRUE(display->Initialize(MakeRenderer()));
   EXPECT_EQ(server.calls.back(), "create 0 16x8");
+  EXPECT_FALSE(server.displayWasHeld);
 }
 
 TEST_F(SharedSurfacesTest, SharingKindsFollowTheMask) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +61,22 @@ TEST_F(LocalFileSinkTest, ReportsAFileThatCannotBeOpenedOrWritten) {
   EXPECT_FALSE(unwritable.Accept(kGraphics, {Text("a", "1")}));
   EXPECT_THAT(logger_->Errors(), ElementsAre("LocalFileSink: Error in opening file: C:\\missing folder\\debug.txt",
                                              "LocalFileSink: Error in writing file: " + LocalFileSinkPath()));
+}
+
+TEST_F(LocalFileSinkTest, FollowsNoLinkInTheTemporaryFolder) {
+  const std::string path = LocalFileSinkPath();
+  const std::u16string widePath(path.begin(), path.end());
+  const std::filesystem::path file = win32::HostPath(widePath.c_str());
+  const std::filesystem::path elsewhere = file.parent_path().parent_path() / "elsewhere.txt";
+  { std::ofstream(elsewhere) << "kept\n"; }
+  std::filesystem::create_symlink(elsewhere, file);
+  LocalFileSink sink(logger_, path);
+  EXPECT_FALSE(sink.Accept(kGraphics, {Text("a", "1")}));
+  std::ifstream kept(elsewhere);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "kept");
+  EXPECT_THAT(logger_->Errors(), ElementsAre("LocalFileSink: Error in opening file: " + path));
 }
 
 TEST(CompositeSink, OffersEveryChildAndSucceedsOnlyWhenAllDo) {

@@ -13,6 +13,7 @@
 #include "handle_table.h"
 #include "injected_failure.h"
 #include "wide_text.h"
+#include "win32/file_links.h"
 #include "win32/storage.h"
 
 namespace win32::detail {
@@ -154,6 +155,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD /*shareMode*/, LPSEC
     }
     flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   }
+  // A link at the path is not followed: the open fails rather than reach what the link names.
+  if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) flags |= O_NOFOLLOW;
   const int fd = ::open(host.c_str(), flags, kNewFileMode);
   if (fd < 0) {
     SetLastError(ErrorFor(errno, host));

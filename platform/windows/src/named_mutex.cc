@@ -112,7 +112,8 @@ bool NamedMutex::Release() {
 
 std::shared_ptr<NamedMutex> OpenNamedMutex(const char16_t* name, bool create, bool& existed) {
   const std::lock_guard guard(OpenLock());
-  const std::u16string key(name);
+  // A test that moves to another machine gets that machine's mutexes.
+  const std::u16string key = std::u16string(name) + u'\0' + text::ToUtf16(std::to_string(MachineGeneration()));
   if (auto open = OpenMutexes()[key].lock()) {
     existed = true;
     return open;

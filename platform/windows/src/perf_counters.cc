@@ -92,10 +92,8 @@ struct Instance {
       if (!references[i]) continue;
       // Writers update the words without locks; a relaxed read of the whole word is what a reader may see.
       const uint64_t value = entries[i].size == sizeof(uint64_t)
-                                 ? std::atomic_ref<const uint64_t>(*static_cast<const uint64_t*>(references[i]))
-                                       .load(std::memory_order_relaxed)
-                                 : std::atomic_ref<const uint32_t>(*static_cast<const uint32_t*>(references[i]))
-                                       .load(std::memory_order_relaxed);
+                                 ? __atomic_load_n(static_cast<const uint64_t*>(references[i]), __ATOMIC_RELAXED)
+                                 : __atomic_load_n(static_cast<const uint32_t*>(references[i]), __ATOMIC_RELAXED);
       entries[i].value.store(value, std::memory_order_relaxed);
     }
   }

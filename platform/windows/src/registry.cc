@@ -232,28 +232,13 @@ LSTATUS PrepareForGetValue(StoredValue& value, DWORD flags) {
   return ERROR_SUCCESS;
 }
 
-// Opens the store and takes its lock for the length of one call.
-class Session {
- public:
-  Session() : store_(Store::Get(status_)) {
-    if (store_) guard_ = std::unique_lock(store_->lock());
-  }
-  LSTATUS status() const { return status_; }
-  Store& store() { return *store_; }
-
- private:
-  LSTATUS status_ = ERROR_SUCCESS;
-  Store* store_;
-  std::unique_lock<std::recursive_mutex> guard_;
-};
-
 LSTATUS OpenKeyAt(HKEY key, LPCWSTR subKey, REGSAM desired, HKEY* result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   if (DWORD error; CallFails("RegOpenKeyExW", error)) return static_cast<LSTATUS>(error);
   Resolved resolved;
   if (const LSTATUS status = Resolve(key, subKey, desired, resolved); status != ERROR_SUCCESS) return status;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   bool created = false;
@@ -278,7 +263,7 @@ LSTATUS CreateKeyAt(HKEY key, LPCWSTR subKey, REGSAM desired, HKEY* result, LPDW
   if (DWORD error; CallFails("RegCreateKeyExW", error)) return static_cast<LSTATUS>(error);
   Resolved resolved;
   if (const LSTATUS status = Resolve(key, subKey, desired, resolved); status != ERROR_SUCCESS) return status;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   Store& store = session.store();
   if (const auto open = Lookup<OpenKey>(reinterpret_cast<HANDLE>(key)); open && !store.Exists(open->id))
@@ -300,7 +285,7 @@ LSTATUS CreateKeyAt(HKEY key, LPCWSTR subKey, REGSAM desired, HKEY* result, LPDW
 LSTATUS QueryValue(HKEY key, std::u16string_view name, LPDWORD type, LPBYTE data, LPDWORD bytes) {
   if (data && !bytes) return ERROR_INVALID_PARAMETER;
   if (DWORD error; CallFails("RegQueryValueExW", error)) return static_cast<LSTATUS>(error);
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;
@@ -314,7 +299,7 @@ LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* dat
   if (!data && bytes) return ERROR_INVALID_PARAMETER;
   if (name.size() > kRegistryMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   if (DWORD error; CallFails("RegSetValueExW", error)) return static_cast<LSTATUS>(error);
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_SET_VALUE, id); status != ERROR_SUCCESS) return status;
@@ -402,7 +387,7 @@ LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, L
   const win32::RegistryKey owner(opened);
   const HKEY from = opened ? opened : key;
 
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return zeroOnFailure(session.status());
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), from, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS)
@@ -441,7 +426,7 @@ LSTATUS RegSetKeyValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD type,
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   if (DWORD error; win32::detail::CallFails("RegDeleteValueW", error)) return static_cast<LSTATUS>(error);
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_SET_VALUE, id); status != ERROR_SUCCESS) return status;
@@ -455,7 +440,7 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM desired, DWORD /*reserv
   if (const LSTATUS status = Resolve(key, subKey, desired & kViewFlags, resolved); status != ERROR_SUCCESS)
     return status;
   if (resolved.path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   Store& store = session.store();
   Store::Transaction transaction(store);
@@ -479,7 +464,7 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
   if (DWORD error; win32::detail::CallFails("RegDeleteTreeW", error)) return static_cast<LSTATUS>(error);
   Resolved resolved;
   if (const LSTATUS status = Resolve(key, subKey, 0, resolved); status != ERROR_SUCCESS) return status;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   Store& store = session.store();
   Store::Transaction transaction(store);
@@ -510,7 +495,7 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD /*reserved*/, LPWSTR keyClass,
                       LPDWORD classLength, FILETIME* lastWriteTime) {
   if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_ENUMERATE_SUB_KEYS, id); status != ERROR_SUCCESS)
@@ -535,7 +520,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD /*reserved*/,
                       LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
   if (!valueName || !valueNameLength) return ERROR_INVALID_PARAMETER;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;
@@ -552,7 +537,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
 LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD /*reserved*/, LPDWORD subKeys,
                          LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                          LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, FILETIME* lastWriteTime) {
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;

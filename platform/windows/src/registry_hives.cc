@@ -38,20 +38,6 @@ LSTATUS WriteHive(Store& store, KeyId key, const std::string& path) {
   return transaction.Commit();
 }
 
-class Session {
- public:
-  Session() : store_(Store::Get(status_)) {
-    if (store_) guard_ = std::unique_lock(store_->lock());
-  }
-  LSTATUS status() const { return status_; }
-  Store& store() { return *store_; }
-
- private:
-  LSTATUS status_ = ERROR_SUCCESS;
-  Store* store_;
-  std::unique_lock<std::recursive_mutex> guard_;
-};
-
 }  // namespace
 }  // namespace win32::detail::registry
 
@@ -66,7 +52,7 @@ LSTATUS RegSaveKeyW(HKEY key, LPCWSTR file, const void* /*security*/) {
   const std::string path = win32::HostPath(file);
   if (path.empty()) return static_cast<LSTATUS>(GetLastError());
   if (std::filesystem::exists(path)) return ERROR_ALREADY_EXISTS;  // as on Windows, a hive file is never replaced
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   KeyId id = 0;
   if (const LSTATUS status = KeyOfHandle(session.store(), key, KEY_READ, id); status != ERROR_SUCCESS) return status;
@@ -85,7 +71,7 @@ LSTATUS RegLoadKeyW(HKEY key, LPCWSTR subKey, LPCWSTR file) {
   const auto hive = Store::OpenHiveFile(path, false, status);
   if (!hive) return status;
   const std::lock_guard hiveGuard(hive->lock());
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   Store& store = session.store();
   Store::Transaction transaction(store);
@@ -104,7 +90,7 @@ LSTATUS RegLoadKeyW(HKEY key, LPCWSTR subKey, LPCWSTR file) {
 LSTATUS RegUnLoadKeyW(HKEY key, LPCWSTR subKey) {
   const char16_t* root = HiveRootOf(key);
   if (!root || !subKey || !ValidHiveName(subKey)) return ERROR_INVALID_PARAMETER;
-  Session session;
+  StoreSession session;
   if (session.status() != ERROR_SUCCESS) return session.status();
   Store& store = session.store();
   Store::Transaction transaction(store);

@@ -103,13 +103,13 @@ class StoreOwner {
     return *owner;
   }
 
-  Store* Get(LSTATUS& status) {
+  std::shared_ptr<Store> Get(LSTATUS& status) {
     const std::lock_guard guard(lock_);
     const uint64_t generation = MachineGeneration();
     if (store_ && (generation_ != generation || pid_ != getpid())) {
       // A forked child must not touch its parent's connection: SQLite's locks belong to the parent.
-      if (pid_ == getpid()) delete store_;
-      store_ = nullptr;
+      if (pid_ != getpid()) new std::shared_ptr<Store>(std::move(store_));  // kept, never closed
+      store_.reset();
     }
     if (!store_) {
       status = Open();
@@ -141,17 +141,17 @@ class StoreOwner {
       delete store;
       return status;
     }
-    store_ = store;
+    store_.reset(store);
     return ERROR_SUCCESS;
   }
 
   std::mutex lock_;
-  Store* store_ = nullptr;
+  std::shared_ptr<Store> store_;
   uint64_t generation_ = 0;
   pid_t pid_ = 0;
 };
 
-Store* Store::Get(LSTATUS& status) {
+std::shared_ptr<Store> Store::Get(LSTATUS& status) {
   return StoreOwner::Instance().Get(status);
 }
 

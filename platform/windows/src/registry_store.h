@@ -38,7 +38,7 @@ class Store {
  public:
   // The store of the current machine, opened (and on a new machine filled with its first keys) on first use; null
   // with `status` set when the database cannot be opened.
-  static Store* Get(LSTATUS& status);
+  static std::shared_ptr<Store> Get(LSTATUS& status);
   // A hive file: a database of the same form whose tree hangs below its root key "HIVE"; made when missing and
   // `create` is set.
   static std::unique_ptr<Store> OpenHiveFile(const std::string& path, bool create, LSTATUS& status);
@@ -101,6 +101,22 @@ inline constexpr char16_t kHiveRoot[] = u"HIVE";
 
 // Copies the values and sub-keys of one key into another, which may be in another store.
 LSTATUS CopyTree(Store& from, KeyId source, Store& to, KeyId target);
+
+// The store of the current machine, held and locked for the length of one registry call. A test that moves to
+// another machine meanwhile does not take the store from under the call.
+class StoreSession {
+ public:
+  StoreSession() : store_(Store::Get(status_)) {
+    if (store_) guard_ = std::unique_lock(store_->lock());
+  }
+  LSTATUS status() const { return status_; }
+  Store& store() { return *store_; }
+
+ private:
+  LSTATUS status_ = ERROR_SUCCESS;
+  std::shared_ptr<Store> store_;
+  std::unique_lock<std::recursive_mutex> guard_;  // released before the store goes
+};
 
 // Fills a new machine's registry: the roots and the keys that describe a current Windows. Runs inside the
 // transaction that creates the schema.

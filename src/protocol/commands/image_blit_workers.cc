@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "base/checked.h"
 #include "display/forwarders.h"
 #include "display/sys_decode_buffer.h"
 #include "protocol/dispatcher.h"
@@ -59,6 +60,7 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
     for (uint8_t i = 0; i < p.regions->count && i < QxRegionList::kMaxRegions; ++i) {
       const auto& [left, top, right, bottom] = p.regions->regions[i];
       SysDecodeBuffer buffer(picture, stride, pixels);
+      buffer.SetCapacity(size);  // the renderer reads no further than the decoder wrote
       const uint32_t status = ovn::gfx::CmdForSurface<&GfxSurface::BitBltImage>(
           session.display, base::Point{p.destX + static_cast<int32_t>(left), p.destY + static_cast<int32_t>(top)},
           base::Point{static_cast<int32_t>(left), static_cast<int32_t>(top)}, right - left, bottom - top, &buffer,
@@ -85,6 +87,7 @@ void GfxBitbltTrickWorker(QxSessionContext& session, QxBitbltTrickParams& p, boo
       partial ? p.sourceRect : QxRect{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
   const PictureDescription picture{d.width, d.height, d.colorMode};
   SysDecodeBuffer buffer(picture, d.stride, const_cast<uint8_t*>(p.bitmap.bits));
+  buffer.SetCapacity(base::SaturatingMul(d.stride, d.height));
   const BlitImageParams blit{ColorModeToBppIndex(d.colorMode), kTrickBlitFlags};
   const uint32_t status = ovn::gfx::CmdForSurface<&GfxSurface::BitBltImage>(
       session.display, base::Point{p.destX, p.destY}, base::Point{source.left, source.top},

@@ -9,6 +9,7 @@
 #include "protocol/command_stream.h"
 #include "protocol/command_table.h"
 #include "protocol/commands/session_resources.h"
+#include "protocol/commands/surface_sharing.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/display_factory.h"
 #include "protocol/images/uncached_bitmap.h"
@@ -195,6 +196,7 @@ uint32_t Qx2Start(QxSessionContext& session) {
   session.display = made;
   // From here on a stop has something to take down.
   session.runState = QxSessionContext::kRunning;
+  Qx2StartSharing(session);
 
   const uint32_t status = InitSessionResources(session);
   DVQ_TRACE(DVQ_INFO, "Qx2Start: session resources %u", status);
@@ -209,6 +211,7 @@ uint32_t Qx2Stop(QxSessionContext& session) {
   session.runState = 0;
   if (const auto notify = PlatformEntry(session.platform, &PlatformLayerInterface::sessionNotify))
     notify(session.driver);
+  Qx2StopSharing();
   if (session.display) {
     ovn::gfx::RemoveDisplay(session.display);
     session.display = nullptr;

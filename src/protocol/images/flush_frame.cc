@@ -7,6 +7,7 @@
 #include "protocol/session_context.h"
 #include "protocol/upstream/packet_writer.h"
 #include "protocol/upstream/upstream_packets.h"
+#include "telemetry/telemetry_requests.h"
 #include "trace/trace.h"
 
 namespace {
@@ -58,6 +59,7 @@ bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNum
       if (session.imageScalingAllowed) {
         session.imageScalingAllowed = 0;
         SendUpdatedCaps(&session);
+        ovn::gfx::telemetry::SubmitHWToSWFallback();
       }
     } else if (result != 0) {
       DVQ_TRACE(DVQ_ERROR, "FlushFrame: present failed with %d", result);

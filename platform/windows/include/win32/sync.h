@@ -1,7 +1,7 @@
 #pragma once
 // Events, mutexes and semaphores, and the waits on every waitable object (these, threads and processes).
-// Named objects are shared by every process of the machine: a named mutex is held in the machine's folder, so it
-// excludes across processes and is released (abandoned) when its owner dies.
+// A named mutex is shared by every process of the machine: it lives in the machine's folder, excludes across
+// processes and is abandoned when its owner dies. Named events and semaphores are shared within the process.
 
 #include "win32/types.h"
 

@@ -55,14 +55,18 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
   const BusyScope busy("DriverClose");
   if (busy.Entered() > 1) return engine::status::kCloseBusy;
 
-  if (QxSessionContext* session = SessionOf(driver)) {
+  QxSessionContext* session = SessionOf(driver);
+  if (session) {
     ReleaseEngineObjects(*session);
     QxSessionTeardown(*session);
+  }
+  // The counters refer to words of the context: readers must stop seeing them before its memory goes.
+  StopPerformanceCounters();
+  if (session) {
     // The record forgets the context with its memory, so that nothing can reach it after close.
     driver->session = nullptr;
     DeleteSessionContext(session);
   }
   GfxUnloadTable();
-  StopPerformanceCounters();
   return engine::status::kSuccess;
 }
