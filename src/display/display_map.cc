@@ -41,6 +41,8 @@ size_t DisplayCount() {
 }
 
 void CleanupDisplays() {
+  // The shared-surface server stops first, so that it asks no display for pixels any more.
+  ProcessAppShare().reset();
   DVQ_TRACE(DVQ_INFO, "CleanupDisplays: %zu displays", DisplayMap().size());
   auto displays = std::move(DisplayMap());
   DisplayMap().clear();

@@ -15,7 +15,7 @@ bool AddDisplay(std::unique_ptr<GfxDisplay> display);
 // Destroys the display of this address, if the map holds it.
 void RemoveDisplay(const GfxDisplay* display);
 size_t DisplayCount();
-// Destroys every display (each runs Terminate).
+// Stops the process's surface sharing (AppShare), then destroys every display (each runs Terminate).
 void CleanupDisplays();
 
 }  // namespace ovn::gfx

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "display/display_map.h"
 #include "display/forwarders.h"
 #include "display_fixture.h"
 
@@ -170,6 +171,27 @@ TEST_F(DisplayTest, TerminateClearsEverythingAndInitializeMayRunAgain) {
   EXPECT_EQ(display->GetDecodeBuffer(16), nullptr);
   ASSERT_TRUE(display->Initialize(MakeRenderer()));
   EXPECT_EQ(display->GetCurrentSurface()->Id(), 0u);
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+TEST(DisplayMapTest, TheMapOwnsDisplaysUntilTheyAreRemovedOrCleanedUp) {
+  auto first = std::make_unique<ovn::gfx::Display>(ovn::gfx::DisplaySessionLink{}, ovn::gfx::kShareAll, nullptr);
+  const ovn::gfx::GfxDisplay* firstAddress = first.get();
+  ASSERT_TRUE(ovn::gfx::AddDisplay(std::move(first)));
+  ASSERT_TRUE(ovn::gfx::AddDisplay(
+      std::make_unique<ovn::gfx::Display>(ovn::gfx::DisplaySessionLink{}, ovn::gfx::kShareAll, nullptr)));
+  EXPECT_EQ(ovn::gfx::DisplayCount(), 2u);
+  ovn::gfx::RemoveDisplay(firstAddress);
+  EXPECT_EQ(ovn::gfx::DisplayCount(), 1u);
+  ovn::gfx::CleanupDisplays();
+  EXPECT_EQ(ovn::gfx::DisplayCount(), 0u);
+  ovn::gfx::CleanupDisplays();  // an empty map only traces
+  EXPECT_FALSE(ovn::gfx::AddDisplay(nullptr));
 }
 
 }  // namespace

@@ -29,7 +29,12 @@ uint32_t QxBitmapCache::AllocAndClear() {
     const size_t handles = size_t{1} << wanted.handlePower;
     handleValid_.assign((handles + 63) / 64, 0);
     handleMask_ = uint16_t(handles - 1);
-    handleToPosition_.assign(handles, 0);
+    try {
+      handleToPosition_.assign(handles, 0);
+    } catch (const std::bad_alloc&) {
+      DVQ_TRACE(DVQ_ERROR, "AllocateMemoryHandleToIndexMap: no memory for 2^%u handles", wanted.handlePower);
+      throw;
+    }
     if (wanted.hashHandles) disambiguation_ = std::make_unique<QxHandleDisambiguation>();
   } catch (const std::bad_alloc&) {
     DVQ_TRACE(DVQ_ERROR, "QX2CacheAllocAndClear: no memory for a cache of 2^%u bytes and 2^%u handles",
@@ -41,6 +46,7 @@ uint32_t QxBitmapCache::AllocAndClear() {
 }
 
 void QxBitmapCache::Free(bool keepConfiguration) {
+  DVQ_TRACE(DVQ_INFO, "QX2CacheFree: %s the configuration", keepConfiguration ? "keeping" : "clearing");
   storage_.Free();
   handleToPosition_.clear();
   handleToPosition_.shrink_to_fit();
@@ -226,19 +232,27 @@ uint32_t QxBitmapCache::PurgeMemoryCache(uint32_t bitCount, std::span<const uint
     if (keep) {
       const uint32_t status = CopyObjectToFront(handle);
       if (status != kCacheOk) return status;
-      if (disambiguation_) {
-        const auto copy = LocateForHash(NewestHandle());
-        disambiguation_->Move(HashHandleOf(copy), handle, NewestHandle());
-      }
-    } else if (disambiguation_) {
-      const auto object = LocateForHash(handle);
-      disambiguation_->Remove(HashHandleOf(object), handle);
+      MoveHashHandle(handle);
+    } else {
+      RemoveHashHandle(handle);
     }
     Unbind(handle);
     last = handle;
   }
   if (bitCount > 0) purgeCursor_ = last + 1;
   return kCacheOk;
+}
+
+void QxBitmapCache::MoveHashHandle(uint16_t oldHandle) {
+  if (!disambiguation_) return;
+  const uint16_t newHandle = NewestHandle();
+  disambiguation_->Move(HashHandleOf(LocateForHash(newHandle)), oldHandle, newHandle);
+}
+
+void QxBitmapCache::RemoveHashHandle(uint16_t handle) {
+  if (!disambiguation_) return;
+  // An object whose bytes were overwritten hashes differently; its entry is then not found and stays.
+  disambiguation_->Remove(HashHandleOf(LocateForHash(handle)), handle);
 }
 
 void QxBitmapCache::AssignHashHandle() {

@@ -84,6 +84,10 @@ class QxBitmapCache {
   // Registers the newest object under the hash of its bytes.
   void AssignHashHandle();
   uint32_t DisambiguateCacheHandle(uint16_t hashHandle, bool mayReadBits);
+  // After a purge kept oldHandle's object as the newest one: its entry follows it.
+  void MoveHashHandle(uint16_t oldHandle);
+  // A purge drops the handle's object: its entry goes back to the free list.
+  void RemoveHashHandle(uint16_t handle);
   uint32_t StoreDisambiguationData(uint32_t bitCount, std::span<const uint8_t> bytes);
   QxHandleDisambiguation* Disambiguation() { return disambiguation_.get(); }
 

@@ -10,6 +10,7 @@
 #include "gfx/gfx_render.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
+#include "protocol/commands/init_command.h"
 #include "protocol/images/bitmap_receive.h"
 #include "protocol_fixture.h"
 
@@ -59,6 +60,7 @@ class ImagesTest : public protocol_test::ProtocolTest {
     params.height = 8;
     ASSERT_TRUE(session->display->Initialize(ovn::gfx::make_shared_gfx(GfxInitRenderer(&params))));
   }
+  void TearDown() override { Qx2Stop(*session); }
 
   // CACHE_NEW_OBJECT with the object's bytes.
   static StreamBuilder& NewObject(StreamBuilder& b, const Bytes& object) {

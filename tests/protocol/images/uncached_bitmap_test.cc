@@ -9,7 +9,10 @@ namespace {
 
 class UncachedBitmapTest : public ImagesTest {
  protected:
-  void TearDown() override { ResetReceivedUncachedBitmapData(); }
+  void TearDown() override {
+    ResetReceivedUncachedBitmapData();
+    ImagesTest::TearDown();
+  }
 
   // The start of a frame of 0xC2 (one region, the whole frame) with its first piece.
   static Bytes Start(uint32_t total, uint32_t pieceLength, uint8_t command = 0xC2) {
