@@ -11,6 +11,7 @@
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "session_allocation.h"
+#include "telemetry/vdqx_telemetry.h"
 #include "trace/trace.h"
 
 namespace {
@@ -54,6 +55,8 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
   DriverClosing().exchange(1);
   const BusyScope busy("DriverClose");
   if (busy.Entered() > 1) return engine::status::kCloseBusy;
+  // The telemetry thread reads the session: it ends, after a run in progress, before anything is torn down.
+  VdqxTelemetry::Release().reset();
 
   QxSessionContext* session = SessionOf(driver);
   if (session) {

@@ -14,6 +14,8 @@
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
+#include "session_telemetry.h"
+#include "telemetry/vdqx_telemetry.h"
 #include "trace/trace.h"
 
 namespace {
@@ -177,6 +179,7 @@ void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t 
 void QxSessionStart(engine::DriverRecord* driver) {
   QxSessionContext* session = SessionOf(driver);
   if (!session) return;
+  VdqxTelemetry::Instance().UpdateTelemetryClientID();
   uint32_t width = session->desktopWidth;
   uint32_t height = session->desktopHeight;
   const uint32_t modeCode = ModeCodeOfColourCode(session->desktopColourCode);
@@ -205,6 +208,7 @@ void QxSessionStart(engine::DriverRecord* driver) {
                 session->capabilities.modeUpdateStyle == kModeUpdateStyleOne ? kModeUpdateStyleDeferred
                                                                              : kModeUpdateStyleImmediate);
   NotifyNeighbourChannel(*session);
+  VdqxTelemetry::Instance().StartTelemetry(MakeSessionTelemetry(*session));
 }
 
 void QxSessionNotify(engine::DriverRecord* driver) {
