@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -288,10 +289,11 @@ GfxSurface* Display::GetSurface(uint16_t id) {
 int32_t Display::Flush(uint8_t windowMode, const WindowRecord* window, FrameStatistics* stats) {
   const int32_t result = FlushScreen(windowMode, window, stats);
   // Without the lock: the server takes its own lock and then calls back into CopyBitmap, which takes this one.
-  FlushBitmapConsumers(ChangedReadbackSurfaces());
+  const std::vector<uint32_t> notUpdated = FlushBitmapConsumers(ChangedReadbackSurfaces());
   const std::lock_guard hold(lock_);
   for (auto& [id, bitmap] : readbackBitmaps_) {
-    if (bitmap) bitmap->ResetChanged();
+    const bool keep = std::find(notUpdated.begin(), notUpdated.end(), id) != notUpdated.end();
+    if (bitmap && !keep) bitmap->ResetChanged();
   }
   for (auto& [id, surface] : surfaces_) {
     if (surface) surface->EndOfFrame();
@@ -299,15 +301,18 @@ int32_t Display::Flush(uint8_t windowMode, const WindowRecord* window, FrameStat
   return result;
 }
 
-void Display::FlushBitmapConsumers(const std::vector<uint32_t>& ids) {
+std::vector<uint32_t> Display::FlushBitmapConsumers(const std::vector<uint32_t>& ids) {
+  std::vector<uint32_t> failed;
   gbuffer::IGBufferOha* server = server_.load();
-  if (!server) return;
+  if (!server) return failed;
   {
     const std::lock_guard hold(lock_);
     surface0Copied_ = false;
   }
   for (const uint32_t id : ids) {
-    if (!server->UpdateSurface(id)) DVQ_TRACE(DVQ_ERROR, "Display::FlushBitmapConsumers: surface %u not updated", id);
+    if (server->UpdateSurface(id)) continue;
+    DVQ_TRACE(DVQ_ERROR, "Display::FlushBitmapConsumers: surface %u not updated", id);
+    failed.push_back(id);
   }
   bool dropPrimary = false;
   {
@@ -324,6 +329,7 @@ void Display::FlushBitmapConsumers(const std::vector<uint32_t>& ids) {
       readbackBitmaps_.erase(kPrimarySurface);
     }
   }
+  return failed;
 }
 
 std::vector<uint32_t> Display::ChangedReadbackSurfaces() {

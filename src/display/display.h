@@ -71,8 +71,8 @@ class Display : public GfxDisplay, public gbuffer::IBitmap {
   // The surface ids whose readback bitmaps saw drawing since the last flush.
   std::vector<uint32_t> ChangedReadbackSurfaces();
   // Tells the server of the surfaces that changed; it copies them out through CopyBitmap meanwhile. Called without
-  // the display's lock.
-  void FlushBitmapConsumers(const std::vector<uint32_t>& ids);
+  // the display's lock. The surfaces whose update failed come back, so that their change is kept for the next flush.
+  std::vector<uint32_t> FlushBitmapConsumers(const std::vector<uint32_t>& ids);
 
  private:
   using SurfacePtr = std::shared_ptr<GfxSurface>;

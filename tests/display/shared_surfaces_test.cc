@@ -32,7 +32,7 @@ class RecordingServer final : public gbuffer::IGBufferOha {
   bool UpdateSurface(uint32_t id) override {
     calls.push_back("update " + std::to_string(id));
     uint8_t pixel[4];
-    return !copies || display_->CopyBitmap(id, {0, 0, 1, 1}, false, pixel, 4, 0);
+    return updates && (!copies || display_->CopyBitmap(id, {0, 0, 1, 1}, false, pixel, 4, 0));
   }
   bool DestroyAllSurfaces() override { return true; }
   void UnSubscribeAllSurfaces() override {}
@@ -55,6 +55,7 @@ class RecordingServer final : public gbuffer::IGBufferOha {
   std::vector<std::string> calls;
   bool displayWasHeld = false;
   bool copies = true;
+  bool updates = true;
   bool subscribed = true;
 
  private:
@@ -91,6 +92,22 @@ TEST_F(SharedSurfacesTest, AFlushUpdatesTheSurfacesThatChangedSinceTheLastCopy) 
   Draw();
   display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
   EXPECT_EQ(server.calls, std::vector<std::string>{"update 0"});
+}
+
+TEST_F(SharedSurfacesTest, AChangeWhoseUpdateFailedIsToldAgainAtTheNextFlush) {
+  display->SetGBuffer(&server);
+  uint8_t pixel[4];
+  ASSERT_TRUE(display->CopyBitmap(0, {0, 0, 1, 1}, false, pixel, 4, 1));
+  Draw();
+  server.updates = false;
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  server.updates = true;
+  server.calls.clear();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);  // nothing drawn since
+  EXPECT_EQ(server.calls, std::vector<std::string>{"update 0"});
+  server.calls.clear();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  EXPECT_TRUE(server.calls.empty());
 }
 
 TEST_F(SharedSurfacesTest, ThePrimaryReadbackGoesWhenNobodyReadsItAnyMore) {

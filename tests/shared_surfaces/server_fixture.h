@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,8 +29,12 @@ class PictureOwner : public gbuffer::IBitmap {
   bool CopyBitmap(uint32_t surfaceId, const base::Rect& region, bool, uint8_t* destination, uint32_t stride,
                   uint8_t first) override {
     {
-      const std::lock_guard<std::mutex> guard(lock);
+      std::unique_lock<std::mutex> guard(lock);
       copies.push_back({surfaceId, region, first != 0});
+      copying = true;
+      changed.notify_all();
+      changed.wait(guard, [this] { return !holdCopies; });
+      copying = false;
     }
     DrawPicture(region, destination, stride);
     return true;
@@ -42,7 +47,11 @@ class PictureOwner : public gbuffer::IBitmap {
     bool first;
   };
   std::mutex lock;
+  std::condition_variable changed;
   std::vector<Copy> copies;
+  // While set, a copy waits inside CopyBitmap; copying tells that one is there.
+  bool holdCopies = false;
+  bool copying = false;
   std::atomic<uint32_t> sharingMask{3};
 };
 

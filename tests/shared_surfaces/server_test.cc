@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "server_fixture.h"
 #include "shared_surfaces/messages/commands.h"
 #include "shared_surfaces/server/gbuffer_server.h"
@@ -111,6 +113,33 @@ TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
   ASSERT_EQ(owner_.copies.size(), 2u);
   EXPECT_TRUE(owner_.copies[0].first);
   EXPECT_FALSE(owner_.copies[1].first);
+}
+
+// A frame that arrives while the instance is being updated is not lost: the update goes round once more.
+TEST_F(ServerTest, AFrameDuringAnUpdateIsCopiedWhenTheUpdateEnds) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  size_t before = 0;
+  {
+    std::unique_lock<std::mutex> guard(owner_.lock);
+    before = owner_.copies.size();
+    owner_.holdCopies = true;
+  }
+  std::thread flush([this] { server_->UpdateSurface(0); });
+  {
+    std::unique_lock<std::mutex> guard(owner_.lock);
+    owner_.changed.wait(guard, [this] { return owner_.copying; });
+  }
+  EXPECT_TRUE(server_->UpdateSurface(0));  // the instance is busy: left to the update under way
+  {
+    const std::lock_guard<std::mutex> guard(owner_.lock);
+    owner_.holdCopies = false;
+  }
+  owner_.changed.notify_all();
+  flush.join();
+  const std::lock_guard<std::mutex> guard(owner_.lock);
+  EXPECT_EQ(owner_.copies.size(), before + 2);
 }
 
 TEST_F(ServerTest, RegionsAreClampedAndInvertedOnesRefused) {
