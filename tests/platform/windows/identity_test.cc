@@ -91,9 +91,9 @@ TEST_F(IdentityTest, HashingRefusesWhatItDoesNotKnow) {
   ULONG written = 0;
   EXPECT_EQ(BCryptGetProperty(provider, u"Unknown", reinterpret_cast<PUCHAR>(&length), sizeof length, &written, 0),
             STATUS_NOT_SUPPORTED);
-  EXPECT_EQ(BCryptGetProperty(provider, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length,
-                              &written, 0),
-            STATUS_SUCCESS);
+  EXPECT_EQ(
+      BCryptGetProperty(provider, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length, &written, 0),
+      STATUS_SUCCESS);
   EXPECT_EQ(length, 32u);
   BCryptCloseAlgorithmProvider(provider, 0);
 }
