@@ -95,7 +95,9 @@ TEST_F(FileDigestTest, AMissingFileOrProviderGivesNoDigest) {
 }
 
 TEST_F(FileDigestTest, TransformedFilesAreReadAsUtf8) {
-  const std::string plain = "Gr\xC3\xBC\xC3\x9F" "e";  // "Gruesse" with u-umlaut and sharp s
+  const std::string plain =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";  // "Gruesse" with u-umlaut and sharp s
   std::string stored = plain;
   for (char& c : stored) c = static_cast<char>(c ^ 0x20);
   Write(u"C:\\Work\\t.bin", stored);
