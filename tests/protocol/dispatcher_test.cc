@@ -166,6 +166,14 @@ TEST_F(DispatcherTest, ARejectedOperandLetThroughRunsTheNextCommand) {
   EXPECT_EQ(Packets().size(), 1u);
 }
 
+TEST_F(DispatcherTest, FrameMetricsReachTheEngineOnlyWithTheirSource) {
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xC0).U8(1).U8(0x06).U32(9).Var(11).Var(12).Take()));
+  EXPECT_TRUE(Recorder().events.empty());
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xC0).U8(1).U8(0x07).U8(4).U32(9).Var(10).Var(11).Var(12).Take()));
+  ASSERT_EQ(Recorder().events.size(), 1u);
+  EXPECT_EQ(Recorder().events[0], (std::array<uint32_t, 6>{4, 10, 11, 12, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
 // The engine may deliver buffers on several threads; each buffer is parsed whole before the next one starts.
 TEST_F(DispatcherTest, BuffersFromTwoThreadsAreDispatchedOneAtATime) {
   constexpr int kBuffersPerThread = 300;
