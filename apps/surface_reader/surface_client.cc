@@ -1,5 +1,6 @@
 #include "surface_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -89,6 +90,12 @@ bool SurfaceClient::WaitFor(uint16_t command, int timeoutMs, Event& event) {
     }
     if (changed_.wait_until(guard, end) == std::cv_status::timeout) return false;
   }
+}
+
+bool SurfaceClient::HasReceived(uint16_t command, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::find(received_.begin(), received_.end(), command) != received_.end(); });
 }
 
 std::vector<uint16_t> SurfaceClient::ReceivedCommands() {

@@ -104,8 +104,9 @@ TEST_F(ReadersTest, AStoppedReaderDelaysFramesNoLongerThanTheRetriesAllow) {
     stopped.Signal(SIGSTOP);
     ChildProcess bystander(PeerReader("frames", 400));
     EXPECT_EQ(bystander.Wait(), 0);
-    // Three write-lock attempts of 2 s against a living holder, then the re-creation with its 0.5 s wait.
-    EXPECT_LE(pump.LongestMs(), 7000);
+    // Three write-lock attempts of 2 s against a living holder, then the re-creation: its 0.5 s wait for answers
+    // and a send of up to 2 s to the stopped reader, whose queue nobody empties.
+    EXPECT_LE(pump.LongestMs(), 9000);
     RecordProperty(std::string("longest_update_ms_stopped_") + mode, std::to_string(pump.LongestMs()));
     stopped.Signal(SIGKILL);
   }
@@ -198,7 +199,7 @@ TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {
   EXPECT_EQ(reader.Wait(), 0);
   killed.Signal(SIGKILL);
   killed.Wait();
-  EXPECT_FALSE(ObjectsOf(killed.Pid()).empty());
+  // (Any server that starts meanwhile, in another test's process, may already have removed them.)
   PictureOwner owner;
   ASSERT_NE(gbuffer::StartServer(&owner, TokenValidator()), nullptr);
   EXPECT_EQ(ObjectsOf(killed.Pid()), std::vector<std::string>{});

@@ -181,6 +181,7 @@ TEST_F(ServerTest, OlderWayClientsArePushedApplicationSurfaces) {
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
   EXPECT_EQ(frame.surfaceId, 3u);
   EXPECT_TRUE(ShowsPicture(frame, 0, 0));
+  ASSERT_TRUE(reader->HasReceived(gbuffer::kCreateSurfaceCommand, kAnswerMs));
   const auto commands = reader->ReceivedCommands();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), gbuffer::kCreateSurfaceCommand), 1);
   // Such a context cannot subscribe.
@@ -243,8 +244,7 @@ TEST_F(ServerTest, DestroyedSurfaceIsAnnouncedAndItsSubscriptionsGo) {
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
   EXPECT_TRUE(server_->DestroySurface(0));
   EXPECT_FALSE(server_->IsSubscriptionOnSurface(0));
-  const auto commands = reader->ReceivedCommands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), gbuffer::kDestroySurfaceExCommand), commands.end());
+  EXPECT_TRUE(reader->HasReceived(gbuffer::kDestroySurfaceExCommand, kAnswerMs));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 // Longer than the server may hold a frame back for a reader that keeps its lock.
-constexpr int kFrameWaitMs = 10000;
+constexpr int kFrameWaitMs = 15000;
 constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 
 class PictureOwner : public gbuffer::IBitmap {
