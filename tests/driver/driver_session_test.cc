@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "driver_fixture.h"
+#include "win32/debug.h"
 #include "win32/event_log.h"
 #include "win32/perf_counters.h"
 
@@ -148,6 +149,13 @@ TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
   };
   std::thread session([&] { Play(server::Stream().Init(Init(0xC105)).Take()); });
   inside.get_future().wait();
+  static std::string debugLines;
+  win32::SetDebugListener([](void*, const char* text) { debugLines += text; }, nullptr);
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+  win32::SetDebugListener(nullptr, nullptr);
+  EXPECT_NE(debugLines.find("VDQX: DriverPoll: WARNING! 1 thread(s) already processing IN this driver!"),
+            std::string::npos)
+      << debugLines;
   const uint64_t before = clock_.NowMs();
   EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
   EXPECT_EQ(clock_.NowMs() - before, 1000u) << "ten sleeps of 100 ms";

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/byte_writer.h"
@@ -65,9 +66,14 @@ class FakeSession final : public ovn::gfx::telemetry::TelemetrySession {
   }
   HWND SessionWindow() override { return window_; }
   std::optional<std::string> GraphicsFrameworkVersion() override {
+    inRun = true;
+    while (holdRun) std::this_thread::yield();
     const std::lock_guard lock(mutex_);
     return version_;
   }
+  // While set, a run waits inside the session.
+  std::atomic<bool> holdRun{false};
+  std::atomic<bool> inRun{false};
   bool IsDpiAware() override { return dpiAware; }
   uint16_t SuperResolutionMode() override { return superResolution; }
   bool IsSeamless() override { return seamless; }

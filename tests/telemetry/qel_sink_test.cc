@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "analytics_machine.h"
 #include "telemetry/library/telemetry_build_settings.h"
@@ -74,6 +75,19 @@ TEST_F(QelSinkTest, SamplingUsesAGeneratorOfItsOwn) {
   for (int i = 0; i < 20; ++i) delivered += sink_.Accept(EventFor(Metadata{.mode = 0, .samplingRate = 1000000}), {});
   EXPECT_EQ(delivered, 20);
   EXPECT_LT(machine_.Events().size(), 20u);
+}
+
+TEST_F(QelSinkTest, TwoThreadsSendingTheirFirstEventsAllArrive) {
+  constexpr int kEventsEach = 25;
+  const auto send = [&] {
+    Sink sink(BuildServiceConfiguration());
+    for (int i = 0; i < kEventsEach; ++i) EXPECT_TRUE(sink.Accept(EventFor(Metadata{}), {Text("a", "1")}));
+  };
+  std::thread first(send);
+  std::thread second(send);
+  first.join();
+  second.join();
+  EXPECT_EQ(machine_.EventsNamed("Session.Sink").size(), 2u * kEventsEach);
 }
 
 TEST_F(QelSinkTest, TheConfigurationComesFromTheRegistryAndTheBuild) {

@@ -78,6 +78,12 @@ TEST_F(TracerTest, StopEndsTheNewestTracerAtOnce) {
   older.StopTracer();
 }
 
+// The process ends with this tracer still running: its thread is stopped and joined as the module goes.
+TEST_F(TracerTest, ATracerLeftRunningEndsWithTheModule) {
+  context_.StartTracer(1, std::nullopt, {});
+  ASSERT_TRUE(WaitForDeliveries(*sink_, 1));
+}
+
 TEST_F(TracerTest, ANonPositiveDurationEndsOnceTheClockMoves) {
   TelemetryClock::Advance(1s);
   const auto deadline = DeadlineAfterMinutes(0);

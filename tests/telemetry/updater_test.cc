@@ -83,6 +83,24 @@ TEST_F(UpdaterTest, AClosedSessionNeverWaitsForThePeriod) {
   EXPECT_TRUE(GraphicsEvents().empty());
 }
 
+TEST_F(UpdaterTest, ACloseDuringARunWaitsForItsEvent) {
+  session_->holdRun = true;
+  auto updater = std::make_unique<VdqxTelemetry>();
+  updater->StartTelemetry(session_);
+  NextPeriod();
+  ASSERT_TRUE(Eventually([&] { return session_->inRun.load(); }));
+  std::atomic<bool> closed{false};
+  std::thread close([&] {
+    updater.reset();
+    closed = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(closed);
+  session_->holdRun = false;
+  close.join();
+  EXPECT_EQ(GraphicsEvents().size(), 1u);
+}
+
 TEST_F(UpdaterTest, ASessionNotReadyIsTriedAgainEachPeriod) {
   session_->SetVersion(std::nullopt);
   VdqxTelemetry updater;

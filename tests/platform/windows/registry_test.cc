@@ -85,6 +85,49 @@ TEST_F(RegistryTest, ValuesPersistAcrossHandlesAndProcesses) {
   EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kTestKey, u"FromChild"), 11u);
 }
 
+TEST_F(RegistryTest, AWriterKilledMidwayLeavesTheRegistryWhole) {
+  Create(HKEY_LOCAL_MACHINE, kTestKey);
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto key = win32::RegistryKey::Open(HKEY_LOCAL_MACHINE, kTestKey, KEY_SET_VALUE);
+    for (DWORD i = 0;; ++i) {
+      const std::u16string name = u"Value" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                  static_cast<char16_t>(u'0' + (i / 26) % 10);
+      RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+      if (i == 50) (void)!write(progress[1], "x", 1);
+    }
+  }
+  char byte;
+  ASSERT_EQ(read(progress[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(progress[0]);
+  close(progress[1]);
+
+  // Everything the killed writer committed is there, and the registry takes new writes.
+  const auto key = Create(HKEY_LOCAL_MACHINE, kTestKey);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_GE(values, 51u);
+  EXPECT_EQ(ReadDword(key.get(), nullptr, u"ValueA0"), 0u);
+  SetDword(key.get(), u"After", 1);
+  EXPECT_EQ(ReadDword(key.get(), nullptr, u"After"), 1u);
+}
+
+TEST_F(RegistryTest, NamesAreDataNeverStatements) {
+  constexpr char16_t kHostile[] = u"x'); DROP TABLE registry_keys; --";
+  const auto key = Create(HKEY_CURRENT_USER, std::u16string(kTestKey) + u"\\" + kHostile);
+  SetDword(key.get(), kHostile, 3);
+  EXPECT_EQ(ReadDword(key.get(), nullptr, kHostile), 3u);
+  EXPECT_TRUE(win32::RegistryKey::Open(HKEY_CURRENT_USER, kTestKey));
+  EXPECT_EQ(win32::RegistryKey::Open(HKEY_CURRENT_USER, u"\\Software").status(), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(win32::RegistryKey::Open(HKEY_CURRENT_USER, std::u16string(300, u'k')).status(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(RegistryTest, KeyAndValueNamesIgnoreCase) {
   {
     const auto key = Create(HKEY_CURRENT_USER, u"Software\\Orvane\\YRA Client\\DPI");

@@ -9,11 +9,14 @@
 std::atomic<int32_t>& DriverBusyCount();
 std::atomic<uint32_t>& DriverClosing();
 
-// Counts a procedure in for its lifetime; when other threads are inside already it writes the procedure's warning
-// ("VDQX: %s: WARNING! %d thread(s) already processing IN this driver!") to the debug output.
+// The procedures that count themselves, each with its own warning.
+enum class BusyProcedure { kDispatch, kOpen, kClose, kInfo, kPoll, kQueryInformation, kSetInformation };
+
+// Counts a procedure in for its lifetime; when other threads are inside already it writes the procedure's warning,
+// with the number of the others, to the debug output.
 class BusyScope {
  public:
-  explicit BusyScope(const char* procedure);
+  explicit BusyScope(BusyProcedure procedure);
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;

@@ -94,7 +94,7 @@ void QxDispatchCmd(engine::DriverRecord* driver, uint16_t channelArgument, const
     DVQ_TRACE(DVQ_INFO, "QxDispatchCmd: the driver closes; buffer dropped");
     return;
   }
-  const BusyScope busy("QxDispatchCmd");
+  const BusyScope busy(BusyProcedure::kDispatch);
   QxSessionContext* session = SessionOf(driver);
   if (!session) {
     DVQ_TRACE(DVQ_WARNING, "QxDispatchCmd: no session; buffer dropped");

@@ -53,7 +53,7 @@ void QxSessionTeardown(QxSessionContext& session) {
 uint32_t DriverClose(engine::DriverRecord* driver) {
   if (!WaitForThreadsInside()) return engine::status::kCloseBusy;
   DriverClosing().exchange(1);
-  const BusyScope busy("DriverClose");
+  const BusyScope busy(BusyProcedure::kClose);
   if (busy.Entered() > 1) return engine::status::kCloseBusy;
   // The telemetry thread reads the session: it ends, after a run in progress, before anything is torn down.
   VdqxTelemetry::Release().reset();

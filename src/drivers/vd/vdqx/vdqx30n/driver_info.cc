@@ -257,7 +257,7 @@ void FillModuleHeader(QxSessionContext& session, std::span<uint8_t> bytes) {
 }
 
 uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* request, uint16_t* sizeWord) {
-  const BusyScope busy("DriverInfo");
+  const BusyScope busy(BusyProcedure::kInfo);
   if (sizeWord) *sizeWord = kInfoSizeWord;
   QxSessionContext* session = SessionOf(driver);
   if (!session || !request) return engine::status::kBufferTooSmall;
@@ -284,7 +284,7 @@ uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* req
 }
 
 uint32_t DriverPoll(engine::DriverRecord* driver) {
-  const BusyScope busy("DriverPoll");
+  const BusyScope busy(BusyProcedure::kPoll);
   const QxSessionContext* session = SessionOf(driver);
   if (session && session->runState == QxSessionContext::kRunning && session->protocolStatus == kQxFailed)
     return engine::status::kPollAfterFailure;
@@ -292,7 +292,7 @@ uint32_t DriverPoll(engine::DriverRecord* driver) {
 }
 
 uint32_t DriverQueryInformation(engine::DriverRecord* /*driver*/, engine::QueryInformationRequest* request) {
-  const BusyScope busy("DriveQueryInformation");
+  const BusyScope busy(BusyProcedure::kQueryInformation);
   if (request->informationClass != engine::driver_class::kDisplayDescription) return engine::status::kSuccess;
   if (!request->buffer || request->length < display_answer::kBytes) return engine::status::kBufferTooSmall;
   const DisplayDescription& saved = SavedDisplayDescription();

@@ -107,7 +107,7 @@ void AbandonOpen(engine::DriverRecord* driver, QxSessionContext* session) {
 
 uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* params, uint16_t* sizeWord) {
   BindSessionControl();
-  const BusyScope busy("DriverOpen");
+  const BusyScope busy(BusyProcedure::kOpen);
   StartPerformanceCounters();
   if (sizeWord) *sizeWord = kOpenSizeWord;
 

@@ -25,7 +25,7 @@ uint32_t SetSessionWindow(QxSessionContext& session, void* windowRecord) {
 }  // namespace
 
 uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* /*pointer*/) {
-  const BusyScope busy("DriverSetInformation");
+  const BusyScope busy(BusyProcedure::kSetInformation);
   QxSessionContext* session = SessionOf(driver);
   if (!session || !request) return engine::status::kSuccess;
   switch (request->informationClass) {

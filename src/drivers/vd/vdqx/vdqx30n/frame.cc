@@ -139,3 +139,9 @@ uint32_t VdSetInformationFrame(engine::DriverRecord* driver, engine::SetInformat
 }
 
 }  // namespace
+
+// The entry point that a system loader calls at attach and detach; the module does no work there. This platform's
+// loader calls none, and the export list keeps it out of the symbol table.
+extern "C" BOOL DllMain(HINSTANCE /*module*/, DWORD /*reason*/, LPVOID /*reserved*/) {
+  return TRUE;
+}

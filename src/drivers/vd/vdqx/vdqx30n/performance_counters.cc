@@ -1,6 +1,8 @@
 #include "performance_counters.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "protocol/session_context.h"
@@ -12,6 +14,12 @@ namespace {
 
 GUID kProviderGuid{0x1886a7bd, 0x0b15, 0x4cc2, {0xbb, 0xff, 0xf5, 0xf0, 0x1e, 0x9a, 0xe1, 0x03}};
 constexpr GUID kCounterSetGuid{0xae21751e, 0x4c08, 0x4b76, {0xa6, 0x74, 0x7f, 0x29, 0x23, 0xd4, 0x22, 0xc8}};
+
+// The counter set's name and description, which the machine's manifest carries; the provider registers it by GUID.
+constexpr char kCounterSetName[] = "OrvaneYRAGraphics";
+constexpr char kCounterSetDescription[] = " Orvane YRA Graphics Counters";
+constexpr char kInstanceNameFormat[] = "quillex_%d";
+constexpr size_t kInstanceNameCharacters = 256;
 
 struct CounterDescription {
   ULONG id;
@@ -65,8 +73,9 @@ HANDLE g_provider = nullptr;
 PPERF_COUNTERSET_INSTANCE g_instance = nullptr;
 
 std::u16string InstanceName() {
-  const std::string narrow = "quillex_" + std::to_string(GetCurrentProcessId());
-  return std::u16string(narrow.begin(), narrow.end());
+  char narrow[kInstanceNameCharacters];
+  std::snprintf(narrow, sizeof narrow, kInstanceNameFormat, static_cast<int>(GetCurrentProcessId()));
+  return std::u16string(narrow, narrow + std::strlen(narrow));
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void StartPerformanceCounters() {
   PERF_PROVIDER_CONTEXT context{};
   context.ContextSize = sizeof context;
   if (PerfStartProviderEx(&kProviderGuid, &context, &g_provider) != ERROR_SUCCESS) {
-    DVQ_TRACE(DVQ_ERROR, "StartPerformanceCounters: no provider");
+    DVQ_TRACE(DVQ_ERROR, "StartPerformanceCounters: no provider for %s (%s)", kCounterSetName, kCounterSetDescription);
     g_provider = nullptr;
     return;
   }
