@@ -4,14 +4,15 @@
 
 #include "utility/debug_log.h"
 #include "utility/oha_helper.h"
+#include "win32/file_links.h"
+#include "win32/files.h"
 #include "win32/time.h"
 
 namespace OrvaneUtility {
 
 namespace {
 
-constexpr DWORD kReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT: a link to somewhere else
-constexpr DWORD kNoMoreFiles = 18;      // ERROR_NO_MORE_FILES
+constexpr DWORD kNoMoreFiles = 18;  // ERROR_NO_MORE_FILES
 constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kMinutesPerHour = 60;
 constexpr int64_t kHoursPerDay = 24;
@@ -62,7 +63,7 @@ DWORD FileUtil::PurgeTree(const std::u16string& folder, const std::u16string& ro
       if (IsDotEntry(found.cFileName)) continue;
       const std::u16string path = folder + u"\\" + found.cFileName;
       const DWORD attributes = found.dwFileAttributes;
-      const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & kReparsePoint);
+      const bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
       const DWORD target = GetFileAttributesW(path.c_str());
       if (!isLink && target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) {
         const uint64_t accessed =

@@ -2,22 +2,13 @@
 
 #include <vector>
 
+#include "com_query.h"
 #include "dxcore.h"
 #include "dxgi_machine.h"
 
 namespace {
 
-template <typename... Interfaces>
-HRESULT QueryFor(IUnknown* self, REFIID iid, void** object, const Interfaces&... iids) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || ((iid == iids) || ...)) {
-    self->AddRef();
-    *object = self;
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
+using dxgi::QueryFor;
 
 class AdapterList final : public win32::ComObject<IDXCoreAdapterList> {
  public:

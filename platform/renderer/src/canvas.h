@@ -16,7 +16,8 @@ namespace gfxrender {
 
 struct Canvas {
   // Throws std::bad_alloc when the pixels cannot be had.
-  Canvas(uint32_t w, uint32_t h) : width(w), height(h), pixels(AllocatePixels(size_t{w} * h)) {}
+  // Nothing of a new canvas has been shown yet: its first present shows all of it.
+  Canvas(uint32_t w, uint32_t h) : width(w), height(h), pixels(AllocatePixels(size_t{w} * h)), damage(Bounds()) {}
 
   base::Rect Bounds() const { return {0, 0, int32_t(width), int32_t(height)}; }
   uint32_t* Data() { return pixels.get(); }

@@ -10,6 +10,7 @@
 #include "drive.h"
 #include "handle_table.h"
 #include "wide_text.h"
+#include "win32/file_links.h"
 #include "win32/files.h"
 
 namespace win32::detail {
@@ -59,6 +60,12 @@ bool MakeEntry(const std::string& folder, const std::string& name, WIN32_FIND_DA
   entry.ftLastWriteTime = data.ftLastWriteTime;
   entry.nFileSizeHigh = data.nFileSizeHigh;
   entry.nFileSizeLow = data.nFileSizeLow;
+  // A link is listed as what it is, so that a walk can decide not to follow it out of the folder.
+  struct stat own {};
+  if (::lstat((folder + "/" + name).c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    entry.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    entry.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+  }
   text::CopyTerminated(wide, entry.cFileName, MAX_PATH);
   return true;
 }

@@ -20,6 +20,7 @@ constexpr uid_t kRootUid = 0;
 struct IdentityFacts {
   std::mutex lock;
   std::map<DWORD, testing::ProcessIdentity> processes;
+  bool isolated = false;
   std::optional<std::optional<std::string>> diskSerial;  // outer: set by a test; inner: the disk exists
   std::optional<JoinFacts> join;
   std::optional<LocaleFacts> locale;
@@ -92,6 +93,12 @@ testing::ProcessIdentity IdentityOfProcess(DWORD processId) {
   return identity;
 }
 
+bool IsForeignProcess(DWORD processId) {
+  IdentityFacts& facts = Facts();
+  const std::lock_guard guard(facts.lock);
+  return facts.isolated && processId != static_cast<DWORD>(getpid()) && !facts.processes.contains(processId);
+}
+
 std::optional<std::string> DiskSerialNumber() {
   IdentityFacts& facts = Facts();
   {
@@ -126,6 +133,12 @@ void SetProcessIdentity(DWORD processId, const ProcessIdentity& identity) {
   facts.processes[processId] = identity;
 }
 
+void IsolateFromOtherProcesses() {
+  auto& facts = detail::Facts();
+  const std::lock_guard guard(facts.lock);
+  facts.isolated = true;
+}
+
 void SetDiskSerialNumber(const std::string& serial) {
   auto& facts = detail::Facts();
   const std::lock_guard guard(facts.lock);
@@ -154,6 +167,7 @@ void ResetIdentityFacts() {
   auto& facts = detail::Facts();
   const std::lock_guard guard(facts.lock);
   facts.processes.clear();
+  facts.isolated = false;
   facts.diskSerial.reset();
   facts.join.reset();
   facts.locale.reset();

@@ -11,6 +11,9 @@ namespace win32::detail {
 
 // Who the process runs as, with the test's overrides for it applied.
 testing::ProcessIdentity IdentityOfProcess(DWORD processId);
+// Whether a process belongs to a logon session of its own (see IsolateFromOtherProcesses).
+bool IsForeignProcess(DWORD processId);
+inline constexpr DWORD kServicesSession = 0;
 std::optional<std::string> DiskSerialNumber();  // nullopt: the machine has no first disk
 struct JoinFacts {
   std::u16string name;

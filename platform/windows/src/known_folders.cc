@@ -44,13 +44,14 @@ void CreateFolders(const std::u16string& path) {
   }
 }
 
-HRESULT Resolve(int folder, bool create, std::u16string& path) {
+// The special folders exist on every machine, as they would after a logon: each is made when first asked for.
+HRESULT Resolve(int folder, std::u16string& path) {
   DWORD error = 0;
   if (win32::detail::CallFails("SHGetFolderPathW", error))
     return HRESULT_FROM_WIN32(error ? error : ERROR_PATH_NOT_FOUND);
   path = FolderPath(folder);
   if (path.empty()) return E_INVALIDARG;
-  if (create) CreateFolders(path);
+  CreateFolders(path);
   return S_OK;
 }
 
@@ -62,7 +63,7 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   if (!path) return E_INVALIDARG;
   path[0] = u'\0';
   std::u16string resolved;
-  const HRESULT result = Resolve(folder, (folder & CSIDL_FLAG_CREATE) != 0, resolved);
+  const HRESULT result = Resolve(folder, resolved);
   if (FAILED(result)) return result;
   if (resolved.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
   resolved.copy(path, resolved.size());
@@ -70,13 +71,13 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   return S_OK;
 }
 
-HRESULT SHGetKnownFolderPath(REFGUID id, DWORD flags, HANDLE, LPWSTR* path) {
+HRESULT SHGetKnownFolderPath(REFGUID id, DWORD, HANDLE, LPWSTR* path) {
   if (!path) return E_INVALIDARG;
   *path = nullptr;
   std::u16string resolved;
   const int folder = FolderOfId(id);
   if (folder < 0) return E_INVALIDARG;
-  const HRESULT result = Resolve(folder, (flags & KF_FLAG_CREATE) != 0, resolved);
+  const HRESULT result = Resolve(folder, resolved);
   if (FAILED(result)) return result;
   auto* copy = static_cast<char16_t*>(std::malloc((resolved.size() + 1) * sizeof(char16_t)));
   if (!copy) return E_OUTOFMEMORY;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "handle_table.h"
+#include "identity_facts.h"
 #include "injected_failure.h"
 #include "process_object.h"
 #include "wide_text.h"
@@ -311,7 +312,7 @@ BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *sessionId = kSessionId;
+  *sessionId = win32::detail::IsForeignProcess(processId) ? win32::detail::kServicesSession : kSessionId;
   return TRUE;
 }
 

@@ -108,6 +108,10 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
   if (CallFails("OpenProcessToken")) return FALSE;
   const DWORD processId = GetProcessId(process);
   if (processId == 0) return FALSE;
+  if (IsForeignProcess(processId)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   auto made = TokenOfIdentity(IdentityOfProcess(processId));
   made->access = desiredAccess;
   *token = Insert(std::move(made));

@@ -11,11 +11,17 @@ TEST_F(RendererTest, PresentHandsTheWindowOnlyWhatChanged) {
   ASSERT_TRUE(Fill({1, 1, 3, 2}, kRed));
   ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
   ASSERT_EQ(window.presents.size(), 1u);
-  EXPECT_EQ(window.presents[0], (std::vector<base::Rect>{{1, 1, 3, 2}}));
+  EXPECT_EQ(window.presents[0], (std::vector<base::Rect>{{0, 0, 8, 8}}));  // a new surface is shown whole
   EXPECT_EQ(window.At(2, 1), kRed);
+  EXPECT_EQ(window.At(0, 0), kBlack);
 
   ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
   EXPECT_EQ(window.presents.size(), 1u);  // nothing changed, nothing to show
+
+  ASSERT_TRUE(Fill({1, 1, 3, 2}, kBlue));
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  EXPECT_EQ(window.presents.back(), (std::vector<base::Rect>{{1, 1, 3, 2}}));
+  EXPECT_EQ(window.At(2, 1), kBlue);
 
   ASSERT_TRUE(Fill({6, 6, 7, 7}, kGreen));
   ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);

@@ -21,6 +21,11 @@ struct ProcessIdentity {
 };
 VDQX_PLATFORM_API void SetProcessIdentity(DWORD processId, const ProcessIdentity& identity);
 
+// Processes that the test did not describe (other than this one) belong to another logon session: they run in the
+// services' session 0 and their tokens cannot be opened. So a test sees only the shells it started, whatever else
+// runs on the computer.
+VDQX_PLATFORM_API void IsolateFromOtherProcesses();
+
 VDQX_PLATFORM_API void SetDiskSerialNumber(const std::string& serial);  // empty: the disk has none
 VDQX_PLATFORM_API void RemovePhysicalDrive();                           // "\\.\PhysicalDrive0" does not open
 
@@ -31,7 +36,10 @@ VDQX_PLATFORM_API void ResetIdentityFacts();
 
 class IdentityFactsScope {
  public:
-  IdentityFactsScope() { ResetIdentityFacts(); }
+  IdentityFactsScope() {
+    ResetIdentityFacts();
+    IsolateFromOtherProcesses();
+  }
   ~IdentityFactsScope() { ResetIdentityFacts(); }
   IdentityFactsScope(const IdentityFactsScope&) = delete;
   IdentityFactsScope& operator=(const IdentityFactsScope&) = delete;
