@@ -120,6 +120,25 @@ TEST_F(AnalyticsLoaderTest, TheLegacyLoaderFindsTheLibraryInTheInstallFolder) {
   EXPECT_EQ(machine_.EventsNamed("Session.Legacy").at(0)["properties"]["a"], "1");
 }
 
+TEST_F(AnalyticsLoaderTest, TheMachinesLibraryWritesEveryEventButNoSecret) {
+  OvnAnalytics analytics;
+  ASSERT_TRUE(analytics.Load(""));
+  EXPECT_EQ(analytics.SetProperty("optIn", 1), 1);
+  EXPECT_EQ(analytics.SetCustomDimension("tenant", "t1"), 1);
+  EXPECT_EQ(analytics.LogEvent("Session", "Session.Plain", "label", 3), 1);
+  EXPECT_EQ(analytics.LogEventWithZat("Session", "Session.Token", nullptr, 1, "token-secret"), 1);
+  EXPECT_EQ(analytics.IsZatTokenExpired("token-secret", "issuer", "audience"), 1);
+  EXPECT_EQ(analytics.GetCachedQelConnectivity(), 0);
+  const auto plain = machine_.EventsNamed("Session.Plain");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0]["label"], "label");
+  EXPECT_EQ(plain[0]["sessionDimensions"]["tenant"], "t1");
+  EXPECT_EQ(plain[0]["sessionProperties"]["optIn"], 1);
+  std::ifstream file(win32::MachineFolder() / "analytics.jsonl");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("token-secret"), std::string::npos);
+}
+
 TEST(KeyValueListToJson, WritesPairsAndRefusesAnOddList) {
   EXPECT_EQ(KeyValueListToJson({"a", "1", "b", "2"}), R"({"a":"1","b":"2"})");
   EXPECT_EQ(KeyValueListToJson({}), "");

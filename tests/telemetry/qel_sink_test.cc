@@ -34,6 +34,7 @@ TEST_F(QelSinkTest, SendsTheRenderedPropertiesWithoutLabelOrEmptyOptionalOnes) {
   const auto events = machine_.EventsNamed("Session.Sink");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["properties"], nlohmann::json({{"a", "1"}}));
+  EXPECT_EQ(events[0].dump().find(kTelemetryAnalyticsKey), std::string::npos) << "the key stays out of the file";
   EXPECT_EQ(events[0]["standard"], 1);
   EXPECT_EQ(events[0]["standardFlag"], true);
   EXPECT_EQ(sink_.Name(), "QELSink");
