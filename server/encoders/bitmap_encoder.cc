@@ -11,27 +11,27 @@
 #include "base/byte_writer.h"
 #include "display/codecs/capture_compressor.h"
 #include "display/codecs/colour_caches.h"
+#include "display/codecs/colour_delta.h"
+#include "display/codecs/colour_mode_bits.h"
 #include "display/codecs/run_length.h"
-#include "display/codecs/two_dimensional_format.h"
 
 namespace server {
 namespace {
 
 using ovn::gfx::CacheSlot16;
 using ovn::gfx::CacheSlot32;
-using ovn::gfx::ZigzagEncode8;
 
-constexpr uint32_t kMode24Bpp = 7;
-constexpr uint32_t kMode32Bpp = 8;
+using ovn::gfx::color_mode::k24Bpp;
+using ovn::gfx::color_mode::k32Bpp;
 constexpr uint32_t kSmallestCoded = 32;
 constexpr uint8_t kLiteralForm = 0x40;
 constexpr uint8_t kCopyAbove = 0x80;
 constexpr uint32_t kExtended = 0xFFFFFFFF;
 constexpr uint32_t kMinimumRun = 2;  // a shorter run is cheaper as a literal
 
+// The 30-bit mode has no run-length form, and raw data of it are not pictures this side makes.
 uint32_t BitsOf(uint32_t colorMode) {
-  constexpr uint32_t kBits[] = {0, 1, 2, 4, 8, 16, 16, 24, 32};
-  return colorMode < std::size(kBits) ? kBits[colorMode] : 0;
+  return colorMode == ovn::gfx::color_mode::k30Bpp ? 0 : ovn::gfx::color_mode::WireBits(colorMode);
 }
 
 void WriteExtension(base::ByteWriter& out, uint64_t value) {
@@ -137,6 +137,8 @@ struct Plain32 {
 };
 
 constexpr int32_t kInitialCounter = -10;
+// How codec 2's 32-bit delta forms move its counter, by form.
+constexpr int32_t kDeltaCounter[] = {1, 2, -1, -2};
 
 // Finds a cache index holding pixel; the decoder promotes an odd hit, so the coder does as well.
 template <typename Entry, size_t N>
@@ -216,23 +218,9 @@ struct Cached32 {
       ++counter;
       return;
     }
-    const uint32_t d = (pixel - (pixels.Before(i) & 0xFFFFFF)) & 0xFFFFFF;
-    const uint32_t t0 = ZigzagEncode8(d & 0xFF), t1 = ZigzagEncode8((d >> 8) & 0xFF), t2 = ZigzagEncode8(d >> 16);
-    const uint32_t largest = std::max({t0, t1, t2});
-    if (largest <= 3) {
-      out.U8(static_cast<uint8_t>(0x80 | t2 << 4 | t1 << 2 | t0));
-      counter += 2;
-    } else if (largest <= 31) {
-      out.U8(static_cast<uint8_t>(((t1 >> 3) & 3) << 5 | t0)).U8(static_cast<uint8_t>(t2 << 3 | (t1 & 7)));
-      counter += 1;
-    } else if (largest <= 127) {
-      out.U8(static_cast<uint8_t>(0xC0 | t0 >> 2));
-      out.U8(static_cast<uint8_t>(t1 << 1 | (t0 & 1))).U8(static_cast<uint8_t>(t2 << 1 | ((t0 >> 1) & 1)));
-      counter -= 1;
-    } else {
-      out.U8(0xE0).U8(uint8_t(t0)).U8(uint8_t(t1)).U8(uint8_t(t2));
-      counter -= 2;
-    }
+    const ovn::gfx::DeltaForm form = ovn::gfx::WriteColourDelta(pixels.Before(i) & 0xFFFFFF, pixel,
+                                                                [&](uint32_t b) { out.U8(static_cast<uint8_t>(b)); });
+    counter += kDeltaCounter[static_cast<int>(form)];
   }
 };
 
@@ -297,7 +285,7 @@ std::vector<uint8_t> EncodeBitmap(std::span<const uint8_t> packedRows, const Pic
   const Pixels<uint32_t> pixels(rows, pixelBytes, rowPixels);
 
   if (codec == ovn::gfx::kCodecTwoDimensional) {
-    if (shape.colorMode != kMode24Bpp && shape.colorMode != kMode32Bpp) return {};
+    if (shape.colorMode != k24Bpp && shape.colorMode != k32Bpp) return {};
     return EncodeTwoDimensional(pixels, shape.width);
   }
   const bool cached = codec == ovn::gfx::kCodecRunLengthCached;

@@ -107,10 +107,13 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
       session.protocolStatus = kQxParseFailed;
       return false;
     }
-    session.protocolStatus = result.status;
-    if (result.status != kQxDone) {
+    // A decoder that met malformed data during the command left its status in the session, which was 0 before the
+    // command; a handler that answers 0 must not wipe that report out.
+    const uint32_t status = result.status != kQxDone ? result.status : session.protocolStatus.load();
+    session.protocolStatus = status;
+    if (status != kQxDone) {
       char message[kReportSize];
-      std::snprintf(message, sizeof message, "QX Protocol error: Execution failed (Code %u)", result.status);
+      std::snprintf(message, sizeof message, "QX Protocol error: Execution failed (Code %u)", status);
       QxProtocolErrorReport(message, byte, buffer, errorInfo);
       if (!session.ignoreExecutionErrors) return false;
       session.protocolStatus = kQxDone;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -9,6 +10,7 @@
 #include "protocol/engine_services.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
+#include "utility/config_service_client.h"
 #include "win32/registry.h"
 #include "win32/version.h"
 
@@ -192,6 +194,22 @@ bool ReadDpiKey(QxSessionContext& session, HKEY root, const std::u16string& path
 
 bool ReadDpiPolicy(QxSessionContext& session) {
   return ReadDpiKey(session, HKEY_LOCAL_MACHINE, u"Software\\Policies\\Orvane\\YRA Client\\DPI");
+}
+
+bool ReadDpiIniSetting(QxSessionContext& session) {
+  try {
+    MivoClientServiceDllApi* service = MivoClientServiceDllApi::GetInstance("");
+    if (!service) return false;
+    int32_t featureEnabled = 0;
+    if (service->IsOHAConfigManagerLdFeatureFlagEnabled(&featureEnabled) != 0 || featureEnabled == 0) return false;
+    int32_t enabled = 0;
+    if (service->GetBoolSettingAttribute("YRA Client", "DPI", "enable_DPI", &enabled) != 0) return false;
+    session.dpiHandling = enabled != 0;
+    return true;
+  } catch (const std::exception& error) {
+    DVQ_TRACE(DVQ_ERROR, "ReadDpiIniSetting: %s", error.what());
+    return false;
+  }
 }
 
 void ReadDpiUserSetting(QxSessionContext& session) {

@@ -16,4 +16,7 @@ void InitCacheSizeFromSettings(QxSessionContext& session);
 
 // The DPI readers, tried in this order by DriverOpen until one finds a value; each sets dpiHandling when it does.
 bool ReadDpiPolicy(QxSessionContext& session);
+// The configuration service's "enable_DPI" attribute, when the service is installed and its feature is on; the
+// answer decides (false turns DPI handling off).
+bool ReadDpiIniSetting(QxSessionContext& session);
 void ReadDpiUserSetting(QxSessionContext& session);

@@ -10,6 +10,7 @@
 #include "display/gfx_interface_impl.h"
 #include "gfx/gfx_render.h"
 #include "gfx/window.h"
+#include "recording_window.h"
 
 namespace displaytest {
 
@@ -19,27 +20,7 @@ inline constexpr uint32_t kRed = 0xFF0000;
 inline constexpr uint32_t kGreen = 0x00FF00;
 inline constexpr uint32_t kBlack = 0x000000;
 
-class Window final : public ovn::gfx::GfxWindow {
- public:
-  void Present(const ovn::gfx::WindowFrame& frame) override {
-    ++presents;
-    width = frame.width;
-    pixels.resize(size_t(frame.width) * frame.height);
-    for (const base::Rect& r : frame.changed) {
-      for (int32_t y = r.top; y < r.bottom; ++y) {
-        for (int32_t x = r.left; x < r.right; ++x) {
-          const uint8_t* p = frame.pixels + size_t(y) * frame.stride + size_t(x) * 4;
-          pixels[size_t(y) * width + x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-        }
-      }
-    }
-  }
-  uint32_t At(int32_t x, int32_t y) const { return pixels.at(size_t(y) * width + x); }
-
-  int presents = 0;
-  uint32_t width = 0;
-  std::vector<uint32_t> pixels;
-};
+using Window = gfxtest::RecordingWindow;
 
 class DisplayTest : public ::testing::Test {
  protected:

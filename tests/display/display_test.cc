@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "display/display_map.h"
 #include "display/forwarders.h"
 #include "display_fixture.h"
+#include "win32/debug.h"
 
 namespace displaytest {
 namespace {
@@ -131,7 +134,7 @@ TEST_F(DisplayTest, FlushPresentsWhatWasDrawnAndCountsTheFrame) {
   ASSERT_EQ(ovn::gfx::CmdForSurface<&GfxSurface::SolidFill>(display.get(), &rect, &red, uint8_t{1}, nullptr), 0u);
   ovn::gfx::FrameStatistics stats;
   EXPECT_EQ(display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats), 0);
-  EXPECT_EQ(window.presents, 1);
+  EXPECT_EQ(window.Presents(), 1u);
   EXPECT_EQ(window.At(3, 2), kRed);
   EXPECT_EQ(stats.fps, 1u);
   EXPECT_EQ(stats.fpsLimit, 100000u);  // no frame time measured
@@ -145,8 +148,8 @@ TEST_F(DisplayTest, APaintRequestPresentsTheWindowsSurfaceWhole) {
   ASSERT_TRUE(display->CmdCreateSurface(1, 4, 4, nullptr));
   const ovn::gfx::WindowRecord paint{own.Handle(), 0};
   EXPECT_EQ(display->Flush(ovn::gfx::kFlushWindow, &paint, nullptr), 0);
-  EXPECT_EQ(own.presents, 1);
-  EXPECT_EQ(window.presents, 0);
+  EXPECT_EQ(own.Presents(), 1u);
+  EXPECT_EQ(window.Presents(), 0u);
 }
 
 TEST_F(DisplayTest, CopyBitmapReadsThroughAReadbackBitmapThatKnowsOfChanges) {
@@ -192,6 +195,35 @@ TEST(DisplayMapTest, TheMapOwnsDisplaysUntilTheyAreRemovedOrCleanedUp) {
   EXPECT_EQ(ovn::gfx::DisplayCount(), 0u);
   ovn::gfx::CleanupDisplays();  // an empty map only traces
   EXPECT_FALSE(ovn::gfx::AddDisplay(nullptr));
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+TEST_F(DisplayTest, ASlowFrameStillAllowsOneFramePerSecond) {
+  display->GetRenderer()->FrameTiming()->totalFrameTime.totalMs = 1500;
+  ovn::gfx::FrameStatistics stats;
+  ASSERT_EQ(display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats), 0);
+  EXPECT_EQ(stats.fpsLimit, 1u);  // 1000 / 1500 frames a second, raised to 1
+  EXPECT_EQ(stats.fps, 1u);
+}
+
+std::vector<std::string> debugLines;
+
+TEST_F(DisplayTest, TheTimingLineIsWrittenEveryThirtyCountedFramesWhenSomeoneListens) {
+  win32::SetDebugListener([](void*, const char* text) { debugLines.emplace_back(text); }, nullptr);
+  ovn::gfx::FrameStatistics stats;
+  for (int frame = 0; frame < 29; ++frame) display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);  // not counted
+  EXPECT_TRUE(debugLines.empty());
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+  win32::SetDebugListener(nullptr, nullptr);
+  ASSERT_EQ(debugLines.size(), 1u);
+  EXPECT_EQ(debugLines[0].rfind("KvxGraphics: Average time in ms. RLE = 0.000, JPEG =  0.000, H264 = 0.000", 0), 0u);
+  EXPECT_NE(debugLines[0].find("FPS limit = 100000, FPS = 30, 0.0 pct"), std::string::npos) << debugLines[0];
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "protocol/engine_services.h"
 #include "protocol/session_context.h"
+#include "utility/config_service_client.h"
+#include "win32/loader.h"
 #include "win32/machine_testing.h"
 #include "win32/registry.h"
 
@@ -161,6 +163,23 @@ TEST_F(DriverSettingsTest, ADpiAwareValueTurnsDpiHandlingOff) {
   SetDword(HKEY_LOCAL_MACHINE, kPolicy, u"DpiAware", 1);
   EXPECT_TRUE(ReadDpiPolicy(session));
   EXPECT_EQ(session.dpiHandling, 0);
+}
+
+TEST_F(DriverSettingsTest, TheConfigurationServicesAnswerDecides) {
+  session.dpiHandling = 1;
+  EXPECT_FALSE(ReadDpiIniSetting(session));
+  EXPECT_EQ(session.dpiHandling, 1);
+
+  // The service, installed where the registry says, holds "enable_DPI" set to false.
+  win32::MapFolderIntoDrive(VDQX_TEST_CONFIG_SERVICE_FOLDER, u"C:\\Libraries");
+  const std::u16string path = u"C:\\Libraries\\complete\\MivoClientServiceDll.dll";
+  const auto key =
+      win32::RegistryKey::Create(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Pelorin\\Modules\\MivoClientServiceDll.dll");
+  RegSetValueExW(key.get(), u"X64", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>((path.size() + 1) * 2));
+  EXPECT_TRUE(ReadDpiIniSetting(session));
+  EXPECT_EQ(session.dpiHandling, 0);
+  MivoClientServiceDllApi::Release();
 }
 
 }  // namespace

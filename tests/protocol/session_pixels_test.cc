@@ -176,6 +176,17 @@ TEST_F(SessionPixelsTest, TrickBlitsDrawACachedBitmapWholeOrInPart) {
   EXPECT_EQ(window.At(41, 10), kBlack);
 }
 
+// A decoder reports malformed data through the session's status; the command that met it fails the session.
+TEST_F(SessionPixelsTest, ABitmapThatDoesNotDecodeEndsTheSession) {
+  Start();
+  StreamBuilder b;
+  // 8 x 8 pixels of 8 bits, run-length coded; the count's extension is cut short.
+  b.Command(0xA6).Var(8).U8(1).U8(0x13).U8(0x3F).Raw({0x58, 0x5A, 0x57, 0xFF, 40});
+  b.Command(0xA3).U8(0xCC).U8(0).U16(0).Delta(0, 0);
+  EXPECT_FALSE(Dispatch(b.Take()));
+  EXPECT_NE(session->protocolStatus, 0u);
+}
+
 TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   Start();
   // 2 x 1 pixels of 24 bits (blue, green, red): red, blue; sent as 4 and 2 bytes.

@@ -238,28 +238,8 @@ class CaptureCompressor {
   }
 
   void DeltaLiteral(uint32_t pixel, uint32_t previous) {
-    const uint32_t d = (pixel - previous) & kColourMask;
-    const uint32_t t0 = ZigzagEncode8(d & 0xFF), t1 = ZigzagEncode8((d >> 8) & 0xFF), t2 = ZigzagEncode8(d >> 16);
-    const uint32_t largest = std::max({t0, t1, t2});
-    if (largest <= 3) {
-      main_.Byte(kDeltaOneByte | t2 << 4 | t1 << 2 | t0);
-      balance_ += kBalanceDelta1;
-    } else if (largest <= 31) {
-      main_.Byte(((t1 >> 3) & 3) << 5 | t0);
-      main_.Byte(t2 << 3 | (t1 & 7));
-      balance_ += kBalanceDelta2;
-    } else if (largest <= 127) {
-      main_.Byte(kDeltaThreeBytes | t0 >> 2);
-      main_.Byte(t1 << 1 | (t0 & 1));
-      main_.Byte(t2 << 1 | ((t0 >> 1) & 1));
-      balance_ += kBalanceDelta3;
-    } else {
-      main_.Byte(kDeltaFourBytes);
-      main_.Byte(t0);
-      main_.Byte(t1);
-      main_.Byte(t2);
-      balance_ += kBalanceDelta4;
-    }
+    const DeltaForm form = WriteColourDelta(previous, pixel, [&](uint32_t byte) { main_.Byte(byte); });
+    balance_ += kDeltaBalance[static_cast<int>(form)];
   }
 
   const StripPixels& pixels_;

@@ -1,23 +1,14 @@
 #include "display/codecs/jpeg.h"
 
-#include <iterator>
-
+#include "display/codecs/colour_mode_bits.h"
 #include "display/codecs/jpeg_decompress.h"
 #include "trace/trace.h"
 
 namespace ovn::gfx {
 namespace {
 
-constexpr uint32_t kMode24Bpp = 7;
-constexpr uint32_t kMode32Bpp = 8;
-
-// Bits a pixel by colour mode, as the bitmap header gives it.
-constexpr uint32_t BitsPerPixel(uint32_t colorMode) {
-  constexpr uint32_t kBits[] = {0, 1, 2, 4, 8, 15, 16, 24, 32};
-  constexpr uint32_t kMode30Bpp = 14;
-  if (colorMode < std::size(kBits)) return kBits[colorMode];
-  return colorMode == kMode30Bpp ? 30 : 0;
-}
+using color_mode::k24Bpp;
+using color_mode::k32Bpp;
 
 constexpr uint64_t StrideOf(uint32_t bits, uint32_t width) {
   return (uint64_t{bits} * width + 31) / 32 * 4;
@@ -44,7 +35,7 @@ const char* OutcomeText(VdqxJpegOutcome outcome) {
 }  // namespace
 
 uint32_t JpegOutputSize(uint32_t colorMode, uint32_t width, uint32_t height) {
-  const uint64_t size = StrideOf(BitsPerPixel(colorMode), width) * height;
+  const uint64_t size = StrideOf(color_mode::HeaderBits(colorMode), width) * height;
   return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
 }
 
@@ -54,11 +45,11 @@ DecodedBitmap Qx2DecodeJpeg(std::span<const uint8_t> data, uint32_t colorMode, u
     DVQ_TRACE(DVQ_ERROR, "Qx2DecodeJpeg: no data");
     return {};
   }
-  if (colorMode != kMode24Bpp && colorMode != kMode32Bpp) {
+  if (colorMode != k24Bpp && colorMode != k32Bpp) {
     DVQ_TRACE(DVQ_ERROR, "Qx2DecodeJpeg: colour mode %u has no JPEG form", colorMode);
     return {};
   }
-  const bool withAlpha = colorMode == kMode32Bpp;
+  const bool withAlpha = colorMode == k32Bpp;
   const uint64_t stride = StrideOf(withAlpha ? 32 : 24, width);
   const VdqxJpegRequest request{data.data(),         data.size(),   width,         height,
                                 withAlpha ? 4u : 3u, output.data(), output.size(), static_cast<size_t>(stride)};

@@ -4,51 +4,20 @@
 #include <cstring>
 
 #include "base/checked.h"
+#include "display/codecs/colour_mode_bits.h"
 #include "display/codecs/run_length_variants.h"
 #include "trace/trace.h"
 
 namespace ovn::gfx {
 namespace {
 
-enum ColorModeNumber : uint32_t {
-  kMode1Bpp = 1,
-  kMode2Bpp = 2,
-  kMode4Bpp = 3,
-  kMode8Bpp = 4,
-  kMode15Bpp = 5,
-  kMode16Bpp = 6,
-  kMode24Bpp = 7,
-  kMode32Bpp = 8,
-  kMode30Bpp = 14,
-};
+using color_mode::k24Bpp;
+using color_mode::k8Bpp;
+using color_mode::WireBits;
 
-// Bits a pixel has on the wire. 15-bit colour is carried in 16-bit pixels, as the decoder writes them.
-constexpr uint32_t WireBits(uint32_t colorMode) {
-  switch (colorMode) {
-    case kMode1Bpp:
-      return 1;
-    case kMode2Bpp:
-      return 2;
-    case kMode4Bpp:
-      return 4;
-    case kMode8Bpp:
-      return 8;
-    case kMode15Bpp:
-    case kMode16Bpp:
-      return 16;
-    case kMode24Bpp:
-      return 24;
-    case kMode32Bpp:
-      return 32;
-    case kMode30Bpp:
-      return 30;
-    default:
-      return 0;
-  }
-}
 // 24-bit pictures are decoded as 32-bit pixels and narrowed afterwards.
 constexpr uint32_t DecodeBits(uint32_t colorMode) {
-  return colorMode == kMode24Bpp ? 32 : WireBits(colorMode);
+  return colorMode == k24Bpp ? 32 : WireBits(colorMode);
 }
 
 constexpr uint32_t kGuardWord = 0x5783126F;
@@ -165,7 +134,7 @@ CodecStatus Qx2DecodeBitmap(std::span<const uint8_t> data, uint32_t colorMode, u
 
 CodecStatus Qx2DecodeAlphaPlane(std::span<const uint8_t> data, uint32_t width, uint32_t height,
                                 std::span<uint8_t> plane) {
-  return Qx2DecodeBitmap(data, kMode8Bpp, width, height, kCodecRunLength, plane);
+  return Qx2DecodeBitmap(data, k8Bpp, width, height, kCodecRunLength, plane);
 }
 
 DecodedBitmap Qx2DecodeRle(std::span<const uint8_t> data, uint32_t colorMode, uint32_t width, uint32_t height,
@@ -205,7 +174,7 @@ DecodedBitmap Qx2DecodeRle(std::span<const uint8_t> data, uint32_t colorMode, ui
     const uint64_t offset = (decoded.stride - decoded.rowBytes) * height;
     const std::span<uint8_t> packed = area.subspan(offset, decoded.rowBytes * height);
     result.status = Qx2DecodeBitmap(data, colorMode, width, height, codec, packed);
-    if (colorMode == kMode24Bpp) {
+    if (colorMode == k24Bpp) {
       NarrowTo24(start, width, height);
     } else if (offset != 0) {
       SpreadRows(start, packed.data(), decoded, height);

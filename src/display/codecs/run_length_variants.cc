@@ -3,6 +3,7 @@
 #include <array>
 
 #include "display/codecs/colour_caches.h"
+#include "display/codecs/colour_delta.h"
 #include "display/codecs/run_length.h"
 #include "display/codecs/two_colour_runs.h"
 
@@ -18,7 +19,6 @@ constexpr std::array<uint32_t, 1u << bits> MakeZigzag() {
   return table;
 }
 constexpr auto kZigzag5 = MakeZigzag<5>();
-constexpr auto kZigzag8 = MakeZigzag<8>();
 
 // Whether an adaptive literal run goes through the cache: the counter leans that way while it is below 1.
 constexpr int32_t kInitialCacheCounter = -10;
@@ -160,35 +160,8 @@ struct PlainCoder32 {
   }
 };
 
-// Decodes a 32-bit delta literal: the colour change of each 8-bit field, zigzag coded.
-uint32_t Delta32(base::ByteReader& in, uint8_t b, int32_t& counter, CodecStatus& status) {
-  uint32_t red, green, blue;
-  if (b < 0x80) {
-    const uint8_t n = NextLiteralByte(in, status);
-    blue = b & 31;
-    green = (n & 7) | ((b >> 2) & 0x18);
-    red = n >> 3;
-    counter += 1;
-  } else if (b < 0xC0) {
-    blue = b & 3;
-    green = (b >> 2) & 3;
-    red = (b >> 4) & 3;
-    counter += 2;
-  } else if (b < 0xE0) {
-    const uint8_t d1 = NextLiteralByte(in, status);
-    const uint8_t d2 = NextLiteralByte(in, status);
-    green = d1 >> 1;
-    red = d2 >> 1;
-    blue = ((b << 2) | ((d2 & 1) << 1) | (d1 & 1)) & 0xFF;
-    counter -= 1;
-  } else {
-    blue = NextLiteralByte(in, status);
-    green = NextLiteralByte(in, status);
-    red = NextLiteralByte(in, status);
-    counter -= 2;
-  }
-  return kZigzag8[red] << 16 | kZigzag8[green] << 8 | kZigzag8[blue];
-}
+// How codec 2's 32-bit delta forms move its counter, by DeltaForm.
+constexpr DeltaWeights kDeltaCounter = {1, 2, -1, -2};
 
 struct CachedCoder32 {
   using Pixel = uint32_t;
@@ -205,7 +178,12 @@ struct CachedCoder32 {
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t b = 0;
       if (!in.ReadU8(b)) return false;
-      out.Put(cacheMode ? FromCache(in, b, status) : (out.Last() + Delta32(in, b, counter, status)) & kColour24Mask);
+      if (cacheMode) {
+        out.Put(FromCache(in, b, status));
+        continue;
+      }
+      const auto malformed = [&] { status = CodecStatus::kMalformed; };
+      out.Put((out.Last() + ReadColourDelta(b, in, kDeltaCounter, counter, malformed)) & kColour24Mask);
     }
     TakeHistoryFromLastTwo(out, history);
     return true;

@@ -77,20 +77,6 @@ enum class TokenRead { kOk, kEnd, kMalformed };
   return TokenRead::kOk;
 }
 
-// The bytes that follow the first byte of a delta literal.
-constexpr size_t DeltaTail(uint8_t b) {
-  if (b < kDeltaOneByte) return 1;
-  if (b < kDeltaThreeBytes) return 0;
-  if (b < kDeltaFourBytes) return 2;
-  return 3;
-}
-constexpr int32_t DeltaBalance(uint8_t b) {
-  if (b < kDeltaOneByte) return kBalanceDelta2;
-  if (b < kDeltaThreeBytes) return kBalanceDelta1;
-  if (b < kDeltaFourBytes) return kBalanceDelta3;
-  return kBalanceDelta4;
-}
-
 // What a cache-mode literal byte is.
 enum class CacheLiteral { kFull, kBlack, kWhite, kGrey, kColour, kPair };
 constexpr CacheLiteral ClassifyCacheLiteral(uint8_t b) {
@@ -143,8 +129,9 @@ std::optional<size_t> FindLowBits(std::span<const uint8_t> data, uint64_t pixels
         in.Skip(kind == CacheLiteral::kFull ? 2 : kind == CacheLiteral::kGrey ? 1 : 0);
         written += kind == CacheLiteral::kPair ? 2 : 1;
       } else {
-        balance += DeltaBalance(b);
-        in.Skip(DeltaTail(b));
+        const DeltaForm form = DeltaFormOf(b);
+        balance += kDeltaBalance[static_cast<int>(form)];
+        in.Skip(DeltaTail(form));
         ++written;
       }
     }
@@ -173,36 +160,6 @@ class Tables {
   ColorTable61 colours_ = kInitialColorTable;
   PairTable61 pairs_ = kInitialPairTable;
 };
-
-[[gnu::always_inline]] inline uint32_t DeltaOf(uint32_t b, base::ByteReader& in, bool& malformed) {
-  const auto next = [&]() -> uint32_t {
-    uint8_t value = 0;
-    if (!in.ReadU8(value)) malformed = true;
-    return value;
-  };
-  uint32_t red, green, blue;
-  if (b < kDeltaOneByte) {
-    const uint32_t n = next();
-    blue = b & 31;
-    green = (n & 7) | ((b >> 2) & 0x18);
-    red = n >> 3;
-  } else if (b < kDeltaThreeBytes) {
-    blue = b & 3;
-    green = (b >> 2) & 3;
-    red = (b >> 4) & 3;
-  } else if (b < kDeltaFourBytes) {
-    const uint32_t d1 = next();
-    const uint32_t d2 = next();
-    green = d1 >> 1;
-    red = d2 >> 1;
-    blue = ((b << 2) | ((d2 & 1) << 1) | (d1 & 1)) & 0xFF;
-  } else {
-    blue = next();
-    green = next();
-    red = next();
-  }
-  return ZigzagDecode8(red) << 16 | ZigzagDecode8(green) << 8 | ZigzagDecode8(blue);
-}
 
 // The second pass. Its state lives in locals so that the pixel stores, which may alias anything, do not force it
 // through memory.
@@ -234,8 +191,7 @@ bool DecodeTokens(std::span<const uint8_t> tokens, std::span<const uint8_t> lowB
       for (; written < token.literals; ++written) {
         uint8_t b = 0;
         if (!in.ReadU8(b)) break;
-        balance += DeltaBalance(b);
-        current = (current + DeltaOf(b, in, malformed)) & kWhite;
+        current = (current + ReadColourDelta(b, in, kDeltaBalance, balance, [&] { malformed = true; })) & kWhite;
         put(at + 4 * written, current);
       }
     } else {

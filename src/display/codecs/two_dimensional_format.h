@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "display/codecs/colour_delta.h"
+
 namespace ovn::gfx {
 
 // Header byte: bit 0 the run kind, bits 1-3 the literal field, bits 4-7 the run field (a run has field + 1 pixels).
@@ -42,22 +44,7 @@ inline constexpr int32_t kBalancePairHit = -3;
 inline constexpr int32_t kBalanceGrey = 0;
 inline constexpr int32_t kBalanceFull = 3;
 
-// Delta-mode literals by their first byte: 0xxxxxxx two bytes, 10xxxxxx one, 110xxxxx three, 111xxxxx four.
-inline constexpr uint8_t kDeltaOneByte = 0x80;
-inline constexpr uint8_t kDeltaThreeBytes = 0xC0;
-inline constexpr uint8_t kDeltaFourBytes = 0xE0;
-inline constexpr int32_t kBalanceDelta1 = 3;
-inline constexpr int32_t kBalanceDelta2 = 1;
-inline constexpr int32_t kBalanceDelta3 = -2;
-inline constexpr int32_t kBalanceDelta4 = -3;
-
-// Zigzag code of a byte read as signed: 2v for v >= 0, -2v - 1 below.
-constexpr uint32_t ZigzagEncode8(uint32_t byte) {
-  const int32_t v = static_cast<int8_t>(byte);
-  return static_cast<uint32_t>(v >= 0 ? 2 * v : -2 * v - 1);
-}
-constexpr uint32_t ZigzagDecode8(uint32_t code) {
-  return (code & 1) ? 255 - code / 2 : code / 2;
-}
+// How each delta form moves the balance, by DeltaForm.
+inline constexpr DeltaWeights kDeltaBalance = {1, 3, -2, -3};
 
 }  // namespace ovn::gfx

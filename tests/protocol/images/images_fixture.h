@@ -13,31 +13,12 @@
 #include "protocol/commands/init_command.h"
 #include "protocol/images/bitmap_receive.h"
 #include "protocol_fixture.h"
+#include "recording_window.h"
 
 namespace images_test {
 
 using protocol_test::Bytes;
 using protocol_test::StreamBuilder;
-
-class PictureWindow final : public ovn::gfx::GfxWindow {
- public:
-  void Present(const ovn::gfx::WindowFrame& frame) override {
-    width = frame.width;
-    pixels.resize(size_t(frame.width) * frame.height);
-    for (const base::Rect& r : frame.changed) {
-      for (int32_t y = r.top; y < r.bottom; ++y) {
-        for (int32_t x = r.left; x < r.right; ++x) {
-          const uint8_t* p = frame.pixels + size_t(y) * frame.stride + size_t(x) * 4;
-          pixels[size_t(y) * width + x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-        }
-      }
-    }
-  }
-  uint32_t At(int32_t x, int32_t y) const { return pixels.at(size_t(y) * width + x); }
-
-  uint32_t width = 0;
-  std::vector<uint32_t> pixels;
-};
 
 // The bytes of a cached bitmap object: kind 1, format, size pair (width - 1, height - 1 in one byte), data.
 inline Bytes BitmapObject(uint8_t colorCode, uint8_t codec, uint32_t width, uint32_t height, const Bytes& data) {
@@ -79,7 +60,7 @@ class ImagesTest : public protocol_test::ProtocolTest {
     return stream;
   }
 
-  PictureWindow window;
+  gfxtest::RecordingWindow window;
 };
 
 }  // namespace images_test

@@ -90,6 +90,7 @@ bool QueryDirectWrite(engine::DriverRecord* driver) {
 
 void SettleDpiHandling(QxSessionContext& session) {
   if (ReadDpiPolicy(session)) return;
+  if (ReadDpiIniSetting(session)) return;
   ReadDpiUserSetting(session);
 }
 
