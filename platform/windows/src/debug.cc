@@ -1,5 +1,7 @@
 #include "win32/debug.h"
 
+#include "wide_text.h"
+
 #include <atomic>
 #include <string>
 
@@ -55,9 +57,7 @@ void OutputDebugStringA(LPCSTR text) {
 
 void OutputDebugStringW(LPCWSTR text) {
   if (!win32::DebugListenerPresent() || !text) return;
-  std::string narrow;
-  for (; *text; ++text) narrow.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
-  Deliver(narrow.c_str());
+  Deliver(win32::text::ToUtf8(text).c_str());
 }
 
 }  // extern "C"

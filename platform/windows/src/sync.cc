@@ -189,7 +189,11 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     bool existed = false;
     auto mutex = OpenNamedMutex(name, true, existed);
     if (!mutex) return nullptr;
-    if (initialOwner) mutex->WaitAlone(INFINITE);
+    // Only the creator takes an initial ownership; one that opens an existing mutex does not wait for it.
+    if (initialOwner && !existed) {
+      bool abandoned = false;
+      mutex->TryAcquire(GetCurrentThreadId(), abandoned);
+    }
     return Publish(std::move(mutex), existed);
   }
   auto mutex = std::make_shared<MutexObject>();

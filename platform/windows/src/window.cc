@@ -66,11 +66,13 @@ struct MessageQueue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quit = false;
   int quitCode = 0;
-  std::condition_variable changed;
 };
 
 struct WindowState {
   std::mutex lock;  // guards everything here; never held while a window procedure runs
+  // Told of every change to any queue and of every answered message. One for all, so that a thread waiting for
+  // another's answer also sees messages sent to itself, and two threads that send to each other never deadlock.
+  std::condition_variable changed;
   std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by folded name
   std::map<uintptr_t, std::shared_ptr<Window>> windows;
   std::map<DWORD, std::shared_ptr<MessageQueue>> queues;
@@ -162,7 +164,7 @@ void RunSentMessages(const std::shared_ptr<MessageQueue>& queue) {
     const std::lock_guard guard(state.lock);
     sent->result = result;
     sent->done = true;
-    queue->changed.notify_all();
+    state.changed.notify_all();
   }
 }
 
@@ -207,7 +209,7 @@ BOOL Post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   const auto queue = QueueOf(state, thread);
   queue->posted.push_back({handle, message, wParam, lParam, GetTickCount(), {}});
-  queue->changed.notify_all();
+  state.changed.notify_all();
   return TRUE;
 }
 
@@ -358,7 +360,7 @@ BOOL ReceiveMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, 
     if (!queue->sent.empty()) continue;
     if (TakeMessage(*queue, *message, window, filterMin, filterMax, remove)) return TRUE;
     if (!wait) return FALSE;
-    queue->changed.wait(guard);
+    state.changed.wait(guard);
   }
 }
 
@@ -484,6 +486,7 @@ BOOL DestroyWindow(HWND handle) {
   state.windows.erase(reinterpret_cast<uintptr_t>(handle));
   const auto queue = QueueOf(state, window->threadId);
   std::erase_if(queue->posted, [&](const MSG& message) { return message.hwnd == handle; });
+  state.changed.notify_all();  // senders waiting for this window's answer
   return TRUE;
 }
 
@@ -615,7 +618,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
   const std::lock_guard guard(state.lock);
   const auto queue = QueueOf(state, threadId);
   queue->posted.push_back({nullptr, message, wParam, lParam, GetTickCount(), {}});
-  queue->changed.notify_all();
+  state.changed.notify_all();
   return TRUE;
 }
 
@@ -635,14 +638,23 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       sent = std::make_shared<SentMessage>();
       sent->message = {handle, message, wParam, lParam, GetTickCount(), {}};
       target->sent.push_back(sent);
-      target->changed.notify_all();
+      state.changed.notify_all();
     }
   }
   if (!sent) return CallProcedure(handle, message, wParam, lParam);
-  // Another thread's window: its thread runs the procedure the next time it looks for messages.
-  std::unique_lock guard(state.lock);
-  target->changed.wait(guard, [&] { return sent->done || !FindWindow(state, handle); });
-  return sent->result;
+  // Another thread's window: its thread runs the procedure the next time it looks for messages. While this one
+  // waits it answers what others send to it.
+  std::shared_ptr<MessageQueue> own;
+  {
+    const std::lock_guard guard(state.lock);
+    own = QueueOf(state, GetCurrentThreadId());
+  }
+  for (;;) {
+    RunSentMessages(own);
+    std::unique_lock guard(state.lock);
+    if (sent->done || !FindWindow(state, handle)) return sent->result;
+    if (own->sent.empty()) state.changed.wait(guard);
+  }
 }
 
 void PostQuitMessage(int exitCode) {
@@ -651,7 +663,7 @@ void PostQuitMessage(int exitCode) {
   const auto queue = QueueOf(state, GetCurrentThreadId());
   queue->quit = true;
   queue->quitCode = exitCode;
-  queue->changed.notify_all();
+  state.changed.notify_all();
 }
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {

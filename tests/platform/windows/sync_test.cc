@@ -100,6 +100,10 @@ TEST_F(SyncTest, NamedMutexExcludesAnotherProcessAndIsAbandonedWhenItsOwnerDies)
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   EXPECT_EQ(answer, 'y');
   EXPECT_EQ(WaitForSingleObject(mutex.get(), 20), WAIT_TIMEOUT);
+  // Asking for initial ownership of a mutex that exists neither waits nor takes it.
+  const win32::UniqueHandle again(CreateMutexW(nullptr, TRUE, u"Global\\VdqxTestMutex"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(ReleaseMutex(again.get()));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(WaitForSingleObject(mutex.get(), 1000), WAIT_ABANDONED);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "win32/handles.h"
 #include "win32/machine_testing.h"
+#include "win32/sync.h"
 #include "win32/threads.h"
 
 namespace {
@@ -92,6 +95,48 @@ TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachTheLoopUntilQuit) {
   EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_USER + 1), seen_.messages.end());
   EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_DESTROY), seen_.messages.end());
   EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, TwoThreadsThatSendToEachOtherAnswerWhileTheyWait) {
+  // The other thread's window, which sends back to ours while we wait for its answer.
+  struct Other {
+    HWND window = nullptr;
+    HWND back = nullptr;
+    LRESULT fromBack = 0;
+  } other;
+  other.back = window_;
+  WNDCLASSEXW echo{};
+  echo.cbSize = sizeof echo;
+  echo.cbWndExtra = sizeof(void*);
+  echo.lpszClassName = u"VdqxEchoWindow";
+  echo.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_NCCREATE)
+      SetWindowLongPtrW(window, 0,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* other = reinterpret_cast<Other*>(GetWindowLongPtrW(window, 0));
+    if (message == WM_USER + 2) {
+      other->fromBack = SendMessageW(other->back, WM_USER + 1, wParam, 0);
+      return other->fromBack + 1;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  };
+  ASSERT_NE(RegisterClassExW(&echo), 0);
+  const win32::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<DWORD> threadId{0};
+  std::thread thread([&] {
+    other.window = CreateWindowExW(0, u"VdqxEchoWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, &other);
+    threadId = GetCurrentThreadId();
+    SetEvent(ready.get());
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    DestroyWindow(other.window);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready.get(), INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(SendMessageW(other.window, WM_USER + 2, 5, 0), 11);
+  EXPECT_EQ(other.fromBack, 10);
+  PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+  thread.join();
+  EXPECT_TRUE(UnregisterClassW(u"VdqxEchoWindow", nullptr));
 }
 
 TEST_F(WindowTest, PresentedPixelsAreClippedToTheClientAreaAndTheListenerIsTold) {
