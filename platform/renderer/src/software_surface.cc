@@ -271,19 +271,11 @@ bool SoftwareSurface::BitBlt(const base::Rect* sourceRect, base::Rect* destRect,
   return BlitFrom(rows, destArea, rop, true, decoded.HasAlpha() && rop == ovn::gfx::kRopSourceCopy);
 }
 
-// A decoded picture is described as a bitmap is: its format is a colour mode (the decoders' 24-bit and 32-bit
-// formats are colour modes 7 and 8), and the bytes that the picture carries hold the colour table and alpha flags.
-static_assert(sizeof(ovn::gfx::PictureDescription) == sizeof(ovn::gfx::BitmapDescription));
-static_assert(offsetof(ovn::gfx::BitmapDescription, colorMode) == offsetof(ovn::gfx::PictureDescription, pixelFormat));
-static_assert(uint32_t(ovn::gfx::kPixelFormat24Bit) == uint32_t(ovn::gfx::kColorMode24Bpp) &&
-              uint32_t(ovn::gfx::kPixelFormat32Bit) == uint32_t(ovn::gfx::kColorMode32Bpp));
-
 bool SoftwareSurface::BitBltImage(const base::Point& destination, const base::Point& source, uint32_t width,
                                   uint32_t height, ovn::gfx::IDecodeBuffer* buffer, const ovn::gfx::BlitImageParams*) {
   if (!buffer || !buffer->Data()) return false;
   const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
-  ovn::gfx::BitmapDescription bitmap;
-  std::memcpy(static_cast<void*>(&bitmap), &info.description, sizeof bitmap);
+  ovn::gfx::BitmapDescription bitmap = ovn::gfx::BitmapOfPicture(info.description);
   bitmap.stride = info.stride;
   // A buffer that says how much it holds is read no further.
   if (info.capacity != 0 && info.description.height != 0) {
