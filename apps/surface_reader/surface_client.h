@@ -104,6 +104,7 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
               uint32_t objectVersion);
   void Detach();
   bool ServerAlive() const;
+  static void RemoveQueuesOfEndedReaders();
 
   uint32_t serverProcessId_ = 0;
   uint32_t contextId_ = 1;

@@ -120,12 +120,14 @@ TEST_F(ReadersTest, RandomBytesOnTheQueueLeaveTheServerServing) {
   EXPECT_EQ(reader.Wait(), 0);
 }
 
-// Every object in the shared directory that carries processId in its name.
+// Every object of the service in the shared directory that carries processId in its name.
 std::vector<std::string> ObjectsOf(pid_t processId) {
   std::vector<std::string> found;
   const std::string mark = "_" + std::to_string(processId);
-  for (const std::string& name : win32::InterprocessObjectNames(gbuffer::NativeSharedDirectory()))
+  for (const std::string& name : win32::InterprocessObjectNames(gbuffer::NativeSharedDirectory())) {
+    if (!name.starts_with("IpcGBufferOha")) continue;
     if (name.find(mark + "_") != std::string::npos || name.ends_with(mark)) found.push_back(name);
+  }
   return found;
 }
 
@@ -184,11 +186,12 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
 TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {
   setenv("VDQX_CAPTURE_TOKEN", kTestToken, 1);
   {
-    ChildProcess host({SURFACE_PEER, "host", "16", "16", "1500"});
+    ChildProcess host({SURFACE_PEER, "host", "16", "16", "60000"});
     ASSERT_EQ(host.ReadLine(kLineMs), "ready");
     ChildProcess reader({SURFACE_PEER, "reader", std::to_string(host.Pid()), "frames", "3"});
     EXPECT_EQ(reader.Wait(), 0);
     EXPECT_FALSE(ObjectsOf(host.Pid()).empty());
+    host.Signal(SIGTERM);
     EXPECT_EQ(host.Wait(), 0);
     EXPECT_EQ(ObjectsOf(host.Pid()), std::vector<std::string>{});
   }
