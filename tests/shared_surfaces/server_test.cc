@@ -108,6 +108,8 @@ TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
   server_->CreateSurface(0, kWidth, kHeight, 0);
   auto reader = ConnectedReader("");
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the picture at subscription is in
   server_->UpdateSurface(0);
   const std::lock_guard<std::mutex> guard(owner_.lock);
   ASSERT_EQ(owner_.copies.size(), 2u);
@@ -120,6 +122,8 @@ TEST_F(ServerTest, AFrameDuringAnUpdateIsCopiedWhenTheUpdateEnds) {
   server_->CreateSurface(0, kWidth, kHeight, 0);
   auto reader = ConnectedReader("");
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  Frame first;
+  ASSERT_TRUE(reader->ReadFrame(first, kAnswerMs));
   size_t before = 0;
   {
     std::unique_lock<std::mutex> guard(owner_.lock);
