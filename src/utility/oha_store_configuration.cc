@@ -19,7 +19,6 @@ constexpr const char16_t* kStoreUrlsValue = u"HybridFlowStoreConfigUrls";
 constexpr const char16_t* kHybridStoresKey = u"Software\\Orvane\\Brimble\\HybridStores";
 constexpr const char16_t* kHybridFile = u"\\Orvane\\Pelorin\\Storage\\oha_hybrid_mivo.json";
 constexpr DWORD kStoreUrlsBytes = 4096;
-constexpr DWORD kValueBytes = MAX_PATH * sizeof(char16_t);
 
 std::u16string StoreKey(const std::u16string& prefix, const std::u16string& storeId, const char16_t* suffix) {
   return prefix + storeId + suffix;
@@ -29,14 +28,6 @@ StoreSiteInfo FirstWithServiceRecord(const std::vector<StoreSiteInfo>& sites, co
   for (const StoreSiteInfo& site : sites)
     if (site.serviceRecordId == id) return site;
   return {};
-}
-
-std::u16string ReadString(HKEY key, const char16_t* valueName) {
-  char16_t buffer[MAX_PATH] = {};
-  DWORD size = kValueBytes;
-  if (RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return {};
-  buffer[MAX_PATH - 1] = u'\0';
-  return buffer;
 }
 
 }  // namespace
@@ -63,7 +54,7 @@ StoreSiteInfo OHAHelper::GetConfiguredStoreForUser(HANDLE token) {
     if (RegOpenCurrentUser(KEY_QUERY_VALUE, &rawHive) == ERROR_SUCCESS) {
       const win32::RegistryKey hive(rawHive);
       const auto key = win32::RegistryKey::Open(hive.get(), OrvaneUtility::kStoreClientKey, KEY_READ);
-      if (key) id = ReadString(key.get(), kConfiguredStoreValue);
+      if (key) id = OrvaneUtility::ReadKeyString(key.get(), kConfiguredStoreValue).value_or(u"");
     }
   }
   if (id.empty()) return {};
@@ -98,12 +89,7 @@ std::list<std::u16string> OHAHelper::GetStoreLogonPoints(const std::u16string& s
           isDefault == 0)
         continue;
     }
-    char16_t point[MAX_PATH] = {};
-    DWORD size = kValueBytes;
-    if (RegGetValueW(gateway.get(), nullptr, u"LogonPoint", RRF_RT_REG_SZ, nullptr, point, &size) == ERROR_SUCCESS) {
-      point[MAX_PATH - 1] = u'\0';
-      points.emplace_back(point);
-    }
+    if (auto point = OrvaneUtility::ReadKeyString(gateway.get(), u"LogonPoint")) points.push_back(std::move(*point));
   }
   return points;
 }

@@ -20,14 +20,6 @@ bool EqualsIgnoringCase(const std::u16string& a, const char16_t* b) {
   return true;
 }
 
-std::u16string ReadSiteString(HKEY siteKey, const char16_t* valueName) {
-  char16_t buffer[MAX_PATH] = {};
-  DWORD size = kValueBytes;
-  if (RegGetValueW(siteKey, nullptr, valueName, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return {};
-  buffer[MAX_PATH - 1] = u'\0';
-  return buffer;
-}
-
 }  // namespace
 
 namespace OrvaneUtility {
@@ -45,6 +37,15 @@ std::vector<std::u16string> EnumerateSiteNames(HKEY sites) {
       names.emplace_back(name, length);
   }
   return names;
+}
+
+std::optional<std::u16string> ReadKeyString(HKEY key, const char16_t* valueName) {
+  char16_t buffer[MAX_PATH] = {};
+  DWORD size = kValueBytes;
+  if (RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  buffer[MAX_PATH - 1] = u'\0';
+  return buffer;
 }
 
 std::u16string SiteKeyPath(const std::u16string& siteName) {
@@ -92,8 +93,8 @@ std::vector<StoreSiteInfo> OHAHelper::GetStoreSitesForUser(HANDLE token) {
     StoreSiteInfo site;
     const auto siteKey = win32::RegistryKey::Open(hive.get(), OrvaneUtility::SiteKeyPath(name), KEY_READ);
     if (siteKey) {
-      site.configUrl = ReadSiteString(siteKey.get(), u"configUrl");
-      site.serviceRecordId = ReadSiteString(siteKey.get(), u"serviceRecordId");
+      site.configUrl = OrvaneUtility::ReadKeyString(siteKey.get(), u"configUrl").value_or(u"");
+      site.serviceRecordId = OrvaneUtility::ReadKeyString(siteKey.get(), u"serviceRecordId").value_or(u"");
     }
     sites.push_back(std::move(site));
   }

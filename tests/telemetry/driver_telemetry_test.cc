@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver_fixture.h"
+#include "dxgi_testing.h"
 #include "telemetry/library/telemetry_clock.h"
 #include "trace_lines.h"
 #include "win32/machine_testing.h"
@@ -56,6 +57,9 @@ TEST_F(DriverTelemetryTest, ASessionReportsItsMonitorsAndCodecsOncePastThePeriod
   wide.work = wide.rect;
   wide.dpi = 144;
   win32::testing::SetMonitors({wide});
+  dxgi::AdapterDescription npu;
+  npu.kind = dxgi::AdapterKind::kNeuralProcessor;
+  dxgi::testing::SetAdapters({dxgi::AdapterDescription{}, npu});
   const DWORD supported = 1;
   const DWORD fps = 240;
   const char16_t* format =
@@ -77,6 +81,7 @@ TEST_F(DriverTelemetryTest, ASessionReportsItsMonitorsAndCodecsOncePastThePeriod
   ASSERT_EQ(events.size(), 1u);
   const auto& properties = events[0]["properties"];
   EXPECT_EQ(properties["monitorCount"], "1");
+  EXPECT_EQ(properties["npuCount"], "1");
   EXPECT_NE(properties["monitors"].get<std::string>().find("\"resolutionX\": 2560, \"resolutionY\": 1440"),
             std::string::npos)
       << properties["monitors"];

@@ -70,11 +70,6 @@ class DeviceInformationTest : public UtilityTest {
     const auto opened = win32::RegistryKey::Open(HKEY_LOCAL_MACHINE, key, KEY_ALL_ACCESS);
     if (opened) RegDeleteValueW(opened.get(), name.c_str());
   }
-  static void SetString(const std::u16string& key, const std::u16string& name, const std::u16string& text) {
-    const auto opened = win32::RegistryKey::Create(HKEY_LOCAL_MACHINE, key);
-    RegSetValueExW(opened.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * 2));
-  }
   template <typename Member>
   static std::u16string Fill(Member member) {
     DeviceUtilityFunctions device;
@@ -119,20 +114,23 @@ TEST_F(DeviceInformationTest, OsNamesFollowVersionTypeAndBuild) {
 }
 
 TEST_F(DeviceInformationTest, ProductNamesFallBackToTheBiosKey) {
-  SetString(u"HARDWARE\\DESCRIPTION\\System\\BIOS", u"SystemProductName", u"Board X");
-  SetString(u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemProductName", u"NotSet");
+  SetString(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\BIOS", u"SystemProductName", u"Board X");
+  SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemProductName",
+            u"NotSet");
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetSystemProductName), u"Board X");
   Remove(u"HARDWARE\\DESCRIPTION\\System\\BIOS", u"SystemProductName");
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetSystemProductName), u"NotSet");
-  SetString(u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemManufacturer", u"Maker");
+  SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemManufacturer",
+            u"Maker");
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetSystemManufacturer), u"Maker");
 }
 
 TEST_F(DeviceInformationTest, HardwareIdsLoseTheirBracesAndEmptyOnesDoNotThrow) {
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetComputerHardwareId), u"NotSet");
-  SetString(u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"ComputerHardwareId", u"{1234-5678}");
+  SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"ComputerHardwareId",
+            u"{1234-5678}");
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetComputerHardwareId), u"1234-5678");
-  SetString(u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"ComputerHardwareId", u"");
+  SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"ComputerHardwareId", u"");
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetComputerHardwareId), u"");
 }
 
@@ -141,7 +139,7 @@ TEST_F(DeviceInformationTest, OsVersionTextJoinsTheRegistryFacts) {
   version.build = 22631;
   version.productName = u"Windows 11 Pro";
   win32::testing::SetWindowsVersion(version);
-  SetString(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"ReleaseId", u"2009");
+  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"ReleaseId", u"2009");
   const std::u16string text = Fill(&DeviceUtilityFunctions::GetOsVersionText);
   EXPECT_EQ(text, u"(Windows 11 Pro).(2009).(22631).(" + std::u16string(std::u16string_view(u"2605")) + u")");
 }
@@ -175,7 +173,8 @@ TEST_F(DeviceInformationTest, WorkstationVersionAndRegistryStrings) {
 }
 
 TEST_F(DeviceInformationTest, BuffersAreLeftAloneWhenBadAndCutWhenShort) {
-  SetString(u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemProductName", u"NoName");
+  SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\SystemInformation", u"SystemProductName",
+            u"NoName");
   DeviceUtilityFunctions device;
   std::array<char16_t, 3> small = {u'a', u'b', u'\0'};
   device.GetSystemProductName(small.data(), 0);

@@ -15,15 +15,6 @@ using OrvaneUtility::EnvChecker;
 
 class EnvCheckerTest : public UtilityTest {
  protected:
-  static void SetString(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text,
-                        REGSAM view = 0) {
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &opened, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * 2));
-    RegCloseKey(opened);
-  }
   static std::u16string UserOf(HANDLE token) {
     BYTE buffer[256] = {};
     DWORD size = 0;

@@ -18,15 +18,6 @@ constexpr DWORD kNotSet = 0xFFFFFFFF;
 
 class OhaIdentityTest : public UtilityTest {
  protected:
-  static void SetDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-  }
-  static void SetString(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    RegSetValueExW(opened.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * 2));
-  }
   static void Policies(DWORD machine, DWORD fsoMode, DWORD user, DWORD allStandard) {
     const auto set = [](HKEY root, const char16_t* key, const char16_t* name, DWORD value) {
       if (value != kNotSet) SetDword(root, key, name, value);

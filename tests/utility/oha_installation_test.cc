@@ -22,22 +22,6 @@ constexpr const char16_t* kUninstallKey =
 
 class OhaInstallationTest : public UtilityTest {
  protected:
-  static void SetString(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text,
-                        REGSAM view = 0) {
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &opened, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * 2));
-    RegCloseKey(opened);
-  }
-  static void SetDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value, REGSAM view = 0) {
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &opened, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(opened, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    RegCloseKey(opened);
-  }
   static void Write(const std::u16string& path, const std::string& text) {
     const std::string host = win32::HostPath(path.c_str());
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());

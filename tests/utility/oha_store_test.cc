@@ -20,16 +20,6 @@ constexpr const char16_t* kAliceSid = u"S-1-5-21-7-7-7-1001";
 
 class OhaStoreTest : public UtilityTest {
  protected:
-  static void SetString(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    ASSERT_TRUE(opened);
-    RegSetValueExW(opened.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * 2));
-  }
-  static void SetDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-  }
   static std::u16string Site(const std::u16string& name) { return std::u16string(kSites) + u"\\" + name; }
   static std::u16string ReadString(HKEY root, const std::u16string& key, const std::u16string& name) {
     static char16_t buffer[8192];

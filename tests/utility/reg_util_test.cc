@@ -17,18 +17,6 @@ constexpr const char16_t* kAliceSid = u"S-1-5-21-10-20-30-1001";
 
 class RegUtilTest : public UtilityTest {
  protected:
-  static void SetString(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    ASSERT_TRUE(opened);
-    ASSERT_EQ(RegSetValueExW(opened.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * 2)),
-              ERROR_SUCCESS);
-  }
-  static void SetDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-    const auto opened = win32::RegistryKey::Create(root, key);
-    ASSERT_EQ(RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
-              ERROR_SUCCESS);
-  }
   static std::u16string AliceKey() { return std::u16string(kAliceSid) + u"\\" + kKey; }
 
   RegUtil regUtil;

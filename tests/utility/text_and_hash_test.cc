@@ -2,6 +2,7 @@
 #include <string>
 
 #include "utility/debug_log.h"
+#include "utility/device_id_generator.h"
 #include "utility/hash_utility.h"
 #include "utility/text_conversion.h"
 #include "utility_test_machine.h"
@@ -20,6 +21,17 @@ TEST_F(TextAndHashTest, Sha256MatchesPublishedVectors) {
   // An embedded zero is hashed with the rest: the digest of the two bytes "a\0" (from sha256sum).
   EXPECT_EQ(calculateSha256HashString(std::string("a\0", 2)),
             "ffe9aaeaa2a2d5048174df0b80599ef0197ec024c4b051bc9860cff58ef7f9f3");
+}
+
+TEST_F(TextAndHashTest, AFailingProviderGivesNoDigestAndNoIdentifier) {
+  win32::testing::FailCall("BCryptOpenAlgorithmProvider", 1, ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(calculateSha256HashString("abc"), "");
+  EXPECT_TRUE(Logged("BCryptOpenAlgorithmProvider failed\n"));
+  win32::testing::FailCall("BCryptHashData", 1, ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(OrvaneUtility::DeviceIdGenerator::clientIdFromFacts("", "", "abc"), "");
+  EXPECT_TRUE(Logged("BCryptHashData failed\n"));
+  EXPECT_TRUE(Logged("Hash string is too short: \n"));
+  EXPECT_TRUE(Logged("Input string does not have correct format\n"));
 }
 
 TEST_F(TextAndHashTest, Utf8AndUtf16ConvertExactly) {

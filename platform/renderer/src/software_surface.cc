@@ -1,6 +1,7 @@
 #include "software_surface.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -67,27 +68,6 @@ class BitmapRows final : public SoftwareSurface::Source {
 
  private:
   const BitmapSource& bitmap_;
-};
-
-class DecodeBufferRows final : public SoftwareSurface::Source {
- public:
-  DecodeBufferRows(const uint8_t* pixels, const ovn::gfx::DecodeBufferInfo& info, const base::Rect& wanted,
-                   int32_t offsetX, int32_t offsetY)
-      : Source(base::Intersect(wanted, {0, 0, int32_t(std::min<uint32_t>(info.description.width, INT32_MAX)),
-                                        int32_t(std::min<uint32_t>(info.description.height, INT32_MAX))}),
-               offsetX, offsetY),
-        pixels_(pixels),
-        stride_(info.stride),
-        bytesPerPixel_(info.description.pixelFormat == ovn::gfx::kPixelFormat24Bit ? 3 : 4) {}
-  void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
-    const uint8_t* p = pixels_ + size_t(y) * stride_ + size_t(x) * bytesPerPixel_;
-    for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) out[i] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-  }
-
- private:
-  const uint8_t* pixels_;
-  uint32_t stride_;
-  uint32_t bytesPerPixel_;
 };
 
 uint32_t BlendOver(uint32_t source, uint32_t destination) {
@@ -295,16 +275,19 @@ bool SoftwareSurface::BitBltImage(const base::Point& destination, const base::Po
                                   uint32_t height, ovn::gfx::IDecodeBuffer* buffer, const ovn::gfx::BlitImageParams*) {
   if (!buffer || !buffer->Data()) return false;
   const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
-  const uint32_t format = info.description.pixelFormat;
-  if (format != ovn::gfx::kPixelFormat24Bit && format != ovn::gfx::kPixelFormat32Bit) return false;
-  const uint64_t bytesPerPixel = format == ovn::gfx::kPixelFormat24Bit ? 3 : 4;
-  const uint64_t needed = uint64_t{info.stride} * (info.description.height ? info.description.height - 1 : 0) +
-                          bytesPerPixel * info.description.width;
-  if (info.stride < bytesPerPixel * info.description.width || needed > info.capacity) return false;
-  const DecodeBufferRows rows(buffer->Data(), info, RectFromOriginSize(source.x, source.y, width, height),
-                              destination.x - source.x, destination.y - source.y);
+  ovn::gfx::BitmapDescription bitmap = ovn::gfx::BitmapOfPicture(info.description);
+  bitmap.stride = info.stride;
+  // A buffer that says how much it holds is read no further.
+  if (info.capacity != 0 && info.description.height != 0) {
+    const uint64_t rowBytes = (uint64_t{ovn::gfx::BitsPerPixel(bitmap.colorMode)} * bitmap.width + 7) / 8;
+    if (uint64_t{info.stride} * (info.description.height - 1) + rowBytes > info.capacity) return false;
+  }
+  const BitmapSource decoded(bitmap, buffer->Data(), info.stride, *palette_);
+  if (!decoded.Valid()) return false;
+  const BitmapRows rows(decoded, RectFromOriginSize(source.x, source.y, width, height), destination.x - source.x,
+                        destination.y - source.y);
   return BlitFrom(rows, RectFromOriginSize(destination.x, destination.y, width, height), ovn::gfx::kRopSourceCopy,
-                  false, false);
+                  false, decoded.HasAlpha());
 }
 
 ovn::gfx::GfxBitmap* SoftwareSurface::CreateReadbackBitmap() {

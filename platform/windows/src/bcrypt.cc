@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "injected_failure.h"
+
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -32,6 +34,7 @@ NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algor
                                      ULONG flags) {
   if (!algorithm || implementation || flags != 0) return STATUS_INVALID_PARAMETER;
   *algorithm = nullptr;
+  if (win32::detail::CallFails("BCryptOpenAlgorithmProvider")) return STATUS_NOT_SUPPORTED;
   if (!Equal(algorithmId, BCRYPT_SHA256_ALGORITHM)) return STATUS_NOT_FOUND;
   *algorithm = new (std::nothrow) Provider{EVP_sha256()};
   return *algorithm ? STATUS_SUCCESS : STATUS_NOT_SUPPORTED;
@@ -76,6 +79,7 @@ NTSTATUS BCryptCreateHash(BCRYPT_ALG_HANDLE algorithm, BCRYPT_HASH_HANDLE* hash,
 
 NTSTATUS BCryptHashData(BCRYPT_HASH_HANDLE hash, PUCHAR input, ULONG inputSize, ULONG) {
   if (!hash || (!input && inputSize)) return STATUS_INVALID_PARAMETER;
+  if (win32::detail::CallFails("BCryptHashData")) return STATUS_INVALID_PARAMETER;
   auto* object = static_cast<HashObject*>(hash);
   if (inputSize && EVP_DigestUpdate(object->context, input, inputSize) != 1) return STATUS_INVALID_PARAMETER;
   return STATUS_SUCCESS;

@@ -231,6 +231,7 @@ bool Qx2DecodeFrame(QxSessionContext& session, uint32_t codec, bool useRing, std
     return false;
   }
   session.decodeStaging.lastDecodedSize = size;
+  description.stride = result.stride;
   output = result.pixels;
   outputSize = size;
   const int64_t elapsed = decodeTime.Stop();

@@ -173,11 +173,11 @@ TEST_F(BitBltTest, RefusesBitmapsWithoutBitsOrWithShortRows) {
                                0xCC, nullptr, &kBlitOp));
 }
 
-// A 24-bit picture of 2 x 1 pixels over outside memory.
+// A picture of 2 x 1 pixels over outside memory, 24-bit unless told otherwise.
 class PictureBuffer final : public ovn::gfx::IDecodeBuffer {
  public:
   uint8_t* Data() override { return pixels.data(); }
-  ovn::gfx::DecodeBufferInfo GetInfo() const override { return {{2, 1, ovn::gfx::kPixelFormat24Bit, {}}, 8, 8}; }
+  ovn::gfx::DecodeBufferInfo GetInfo() const override { return {{2, 1, format, {}}, 8, 8}; }
   uint32_t Kind() const override { return 0; }
   void SetData(uint8_t*) override {}
   void SetDescription(const ovn::gfx::PictureDescription&) override {}
@@ -186,6 +186,7 @@ class PictureBuffer final : public ovn::gfx::IDecodeBuffer {
   bool Resize(uint32_t, uint32_t, uint32_t) override { return true; }
 
   std::array<uint8_t, 8> pixels = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  uint32_t format = ovn::gfx::kPixelFormat24Bit;
 };
 
 TEST_F(BitBltTest, ImageBlitCopiesFromTheDecodeBufferIgnoringTheClip) {
@@ -196,6 +197,28 @@ TEST_F(BitBltTest, ImageBlitCopiesFromTheDecodeBufferIgnoringTheClip) {
   EXPECT_EQ(At(5, 4), kGreen);
   EXPECT_EQ(At(6, 4), kBlack);
   EXPECT_EQ(At(4, 5), kBlack);
+}
+
+TEST_F(BitBltTest, ImageBlitsTakeDecodedBitmapsOfEveryColourMode) {
+  PictureBuffer picture;
+  picture.format = ovn::gfx::kColorMode16Bpp;
+  const uint16_t red = 31 << 10, green = 31 << 5;
+  picture.pixels = {uint8_t(red), uint8_t(red >> 8), uint8_t(green), uint8_t(green >> 8), 0, 0, 0, 0};
+  ASSERT_TRUE(surface->BitBltImage({0, 0}, {0, 0}, 2, 1, &picture, nullptr));
+  EXPECT_EQ(At(0, 0), kRed);
+  EXPECT_EQ(At(1, 0), kGreen);
+
+  const GfxColor entries[] = {Rgb(kBlue), Rgb(kWhite)};
+  ASSERT_TRUE(surface->ChangePalette(0, entries, 2));
+  ASSERT_TRUE(surface->RealizePalette());
+  picture.format = ovn::gfx::kColorMode8Bpp;  // without a colour table: palette indices
+  picture.pixels = {1, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(surface->BitBltImage({0, 1}, {0, 0}, 2, 1, &picture, nullptr));
+  EXPECT_EQ(At(0, 1), kWhite);
+  EXPECT_EQ(At(1, 1), kBlue);
+
+  picture.format = ovn::gfx::kColorMode30Bpp;
+  EXPECT_FALSE(surface->BitBltImage({0, 0}, {0, 0}, 2, 1, &picture, nullptr));
 }
 
 }  // namespace

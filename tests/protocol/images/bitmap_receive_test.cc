@@ -114,3 +114,24 @@ TEST_F(ImagesTest, ColourTablesHoldColoursOrPaletteIndices) {
 
 }  // namespace
 }  // namespace images_test
+
+namespace images_test {
+namespace {
+
+TEST_F(ImagesTest, TheFrameDecoderReportsThePaddedStrideOfItsRows) {
+  ovn::gfx::BitmapDescription description;
+  description.width = 2;
+  description.height = 2;
+  description.colorMode = ovn::gfx::kColorMode24Bpp;
+  uint8_t* pixels = nullptr;
+  uint32_t size = 0;
+  const Bytes raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(Qx2DecodeFrame(*session, 0, false, raw, description, pixels, size));
+  EXPECT_EQ(description.stride, 8u);  // two 3-byte pixels, rows on 4 bytes
+  EXPECT_EQ((Bytes{pixels + 8, pixels + 14}), (Bytes{7, 8, 9, 10, 11, 12}));
+  EXPECT_FALSE(Qx2DecodeFrame(*session, 5, false, raw, description, pixels, size));  // not decoded here
+  EXPECT_FALSE(Qx2DecodeFrame(*session, 0, false, {}, description, pixels, size));
+}
+
+}  // namespace
+}  // namespace images_test

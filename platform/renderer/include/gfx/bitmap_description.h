@@ -1,9 +1,12 @@
 #pragma once
 // How a bitmap that the server sent is laid out: the record that bitmap receive fills and BitBlt takes by value.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "gfx/color.h"
+#include "gfx/decode_buffer.h"
 
 namespace ovn::gfx {
 
@@ -34,6 +37,26 @@ struct BitmapDescription {
   uint8_t alphaFlags = 0;
 };
 static_assert(sizeof(BitmapDescription) == 32);
+
+// A decoded bitmap travels through a decode buffer as a picture: its colour mode is the picture's format (the
+// decoders' 24-bit and 32-bit formats are colour modes 7 and 8), and the bytes the picture carries hold the colour
+// table, the stride and the alpha flags. The two records convert into each other whole.
+static_assert(sizeof(PictureDescription) == sizeof(BitmapDescription));
+static_assert(offsetof(BitmapDescription, colorMode) == offsetof(PictureDescription, pixelFormat));
+static_assert(uint32_t(kPixelFormat24Bit) == uint32_t(kColorMode24Bpp) &&
+              uint32_t(kPixelFormat32Bit) == uint32_t(kColorMode32Bpp));
+
+inline PictureDescription PictureOfBitmap(const BitmapDescription& bitmap) {
+  PictureDescription picture;
+  std::memcpy(static_cast<void*>(&picture), &bitmap, sizeof picture);
+  return picture;
+}
+
+inline BitmapDescription BitmapOfPicture(const PictureDescription& picture) {
+  BitmapDescription bitmap;
+  std::memcpy(static_cast<void*>(&bitmap), &picture, sizeof bitmap);
+  return bitmap;
+}
 
 // Bits per pixel of a colour mode; 0 for a mode that has no pixels.
 constexpr uint32_t BitsPerPixel(uint32_t colorMode) {
