@@ -179,6 +179,19 @@ TEST(ClientMonitorLayout, WindowAndEngineMonitorsMakeTheClientLayout) {
   EXPECT_EQ(seamless[0].left, 0);
 }
 
+TEST(ClientMonitorLayout, TheEngineRecordHoldsAtMostNineMonitors) {
+  ovn::gfx::telemetry::EngineMonitorLayoutRecord record{};
+  record[0] = 200;        // a count far beyond the record's room
+  record[8] = 1;          // scaled coordinates
+  record[20 + 8] = 0x80;  // the first monitor is 128 wide
+  record[20 + 66] = 125;
+  const auto layout = ovn::gfx::telemetry::ParseEngineMonitorLayout(record);
+  EXPECT_EQ(layout.monitors.size(), 9u);
+  EXPECT_EQ(layout.scaling, 1u);
+  EXPECT_EQ(layout.monitors[0].width, 128u);
+  EXPECT_EQ(layout.monitors[0].firstDpi, 125);
+}
+
 TEST(ClientMonitorLayout, DpiSettingAndSuperResolutionFollowTheirTables) {
   using namespace ovn::gfx::telemetry;
   using ovn::gfx::telemetry::None;
