@@ -21,7 +21,6 @@ Diagnostics::Diagnostics(bool verbose) : verbose_(verbose) {
 
 Diagnostics::~Diagnostics() {
   win32::SetTraceMask(0);
-  win32::SetDebugListener(nullptr, nullptr);
 }
 
 void Diagnostics::Listen(void* context, const char* text) {

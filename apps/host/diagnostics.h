@@ -11,7 +11,8 @@ namespace host {
 
 class Diagnostics {
  public:
-  // Becomes the platform's debug listener and sets the trace mask; the object must outlive the session.
+  // Becomes the platform's debug listener for the rest of the process and sets the trace mask; the object must
+  // outlive every writer, so the host keeps it in static storage.
   explicit Diagnostics(bool verbose);
   ~Diagnostics();
   Diagnostics(const Diagnostics&) = delete;

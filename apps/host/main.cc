@@ -104,7 +104,7 @@ int Run(const Options& options) {
   if (!options.upstream.empty() && !upstream.Open(options.upstream))
     return Unusable("cannot write the upstream file " + options.upstream);
 
-  Diagnostics diagnostics(options.verbose);
+  static Diagnostics diagnostics(options.verbose);
   engine::EngineSettings settings;
   settings.layout = *layout;
   settings.profile = std::move(profile);

@@ -81,7 +81,9 @@ Engine::~Engine() {
 
 bool Engine::LoadDriver(const std::string& path, std::string& error) {
   UnloadDriver();
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module stays mapped after it is unloaded: it keeps process-wide state beyond a session (as a driver may),
+  // and a thread it started may still be finishing.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module) {
     const char* why = dlerror();
     error = why ? why : "the module cannot be opened";
