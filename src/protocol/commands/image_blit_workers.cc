@@ -28,10 +28,6 @@ constexpr bool IsVideoCodec(uint32_t codec) {
   return codec == 6 || codec == 7 || codec == 9;
 }
 
-uint32_t ImageBytesPerPixel(uint32_t pixelFormat) {
-  return pixelFormat == ovn::gfx::kPixelFormat24Bit ? 3 : 4;
-}
-
 // Decodes a still image and blits each of its regions; the region list is empty afterwards.
 uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, uint32_t codec) {
   ovn::gfx::BitmapDescription description = p.description;
@@ -54,7 +50,8 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
                     format, pixels);
 
   const PictureDescription picture{description.width, description.height, format};
-  const uint32_t stride = ImageBytesPerPixel(format) * description.width;
+  // The decoder's rows: padded to whole 32-bit words like every decoded bitmap.
+  const uint32_t stride = DecodedStride(format, description.width);
   const BlitImageParams blit{codec, kImageBlitFlags};
   if (p.regions) {
     for (uint8_t i = 0; i < p.regions->count && i < QxRegionList::kMaxRegions; ++i) {
