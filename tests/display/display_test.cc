@@ -212,15 +212,22 @@ TEST_F(DisplayTest, ASlowFrameStillAllowsOneFramePerSecond) {
 }
 
 std::vector<std::string> debugLines;
+bool collecting = false;
 
 TEST_F(DisplayTest, TheTimingLineIsWrittenEveryThirtyCountedFramesWhenSomeoneListens) {
-  win32::SetDebugListener([](void*, const char* text) { debugLines.emplace_back(text); }, nullptr);
+  // The listener stays installed (the platform keeps every listener it was given); it collects during this test only.
+  win32::SetDebugListener(
+      [](void*, const char* text) {
+        if (collecting) debugLines.emplace_back(text);
+      },
+      nullptr);
+  collecting = true;
   ovn::gfx::FrameStatistics stats;
   for (int frame = 0; frame < 29; ++frame) display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
   display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);  // not counted
   EXPECT_TRUE(debugLines.empty());
   display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
-  win32::SetDebugListener(nullptr, nullptr);
+  collecting = false;
   ASSERT_EQ(debugLines.size(), 1u);
   EXPECT_EQ(debugLines[0].rfind("KvxGraphics: Average time in ms. RLE = 0.000, JPEG =  0.000, H264 = 0.000", 0), 0u);
   EXPECT_NE(debugLines[0].find("FPS limit = 100000, FPS = 30, 0.0 pct"), std::string::npos) << debugLines[0];
