@@ -41,7 +41,11 @@ size_t DisplayCount() {
 }
 
 void CleanupDisplays() {
-  // The shared-surface server stops first, so that it asks no display for pixels any more.
+  // The shared-surface server stops first, so that it asks no display for pixels any more; the displays forget it
+  // before, so that none of them calls it once it is gone.
+  for (const auto& [key, display] : DisplayMap()) {
+    if (auto* bitmap = dynamic_cast<gbuffer::IBitmap*>(display.get())) bitmap->SetGBuffer(nullptr);
+  }
   ProcessAppShare().reset();
   DVQ_TRACE(DVQ_INFO, "CleanupDisplays: %zu displays", DisplayMap().size());
   auto displays = std::move(DisplayMap());

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/display_map.h"
 #include "display/forwarders.h"
 #include "display_fixture.h"
 
@@ -140,6 +141,23 @@ TEST_F(SharedSurfacesTest, SharingKindsFollowTheMask) {
   EXPECT_FALSE(bitmap.IsSharingAllowed(gbuffer::kPrimarySharing));
   EXPECT_TRUE(bitmap.IsSharingAllowed(gbuffer::kApplicationSharing));
   EXPECT_TRUE(bitmap.IsSharingAllowed(gbuffer::kAnySharing));
+}
+
+}  // namespace
+}  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+TEST(SharedSurfacesCleanupTest, DisplaysLeftInTheMapDoNotCallAServerThatIsGone) {
+  auto display = std::make_unique<ovn::gfx::Display>(ovn::gfx::DisplaySessionLink{}, ovn::gfx::kShareAll, nullptr);
+  ovn::gfx::Display* raw = display.get();
+  std::unique_ptr<ovn::gfx::Display> none;
+  RecordingServer server(none);
+  raw->SetGBuffer(&server);
+  ASSERT_TRUE(ovn::gfx::AddDisplay(std::move(display)));
+  ovn::gfx::CleanupDisplays();
+  EXPECT_TRUE(server.calls.empty());
 }
 
 }  // namespace
