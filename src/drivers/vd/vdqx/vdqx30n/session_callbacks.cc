@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "colour_codes.h"
 #include "data_arrival.h"
 #include "display/gfx_display.h"
 #include "display/metrics.h"
@@ -40,18 +41,18 @@ engine::DisplayModeRecord g_displayMode{};
 
 uint32_t ModeCodeOfColourCode(uint32_t colourCode) {
   switch (colourCode) {
-    case 3:
-      return 0;
-    case 4:
-      return 1;
-    case 6:
-      return 2;
-    case 7:
-      return 3;
-    case 14:
-      return 4;
+    case colour_code::kPaletted4:
+      return mode_code::k4Bits;
+    case colour_code::kPaletted8:
+      return mode_code::k8Bits;
+    case colour_code::kRgb16:
+      return mode_code::k16Bits;
+    case colour_code::kRgb24:
+      return mode_code::k24Bits;
+    case colour_code::kRgb30:
+      return mode_code::k30Bits;
     default:
-      return 5;
+      return mode_code::k32Bits;
   }
 }
 
@@ -160,6 +161,7 @@ void NotifyNeighbourChannel(QxSessionContext& session) {
 }  // namespace
 
 uint16_t BitsPerPixelOfModeCode(uint32_t modeCode) {
+  // Indexed by the mode code.
   constexpr uint16_t kBits[] = {4, 8, 16, 24, 30, 32};
   return modeCode < std::size(kBits) ? kBits[modeCode] : kBits[std::size(kBits) - 1];
 }
