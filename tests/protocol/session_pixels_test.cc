@@ -189,13 +189,16 @@ TEST_F(SessionPixelsTest, ABitmapThatDoesNotDecodeEndsTheSession) {
 
 TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   Start();
-  // 2 x 1 pixels of 24 bits (blue, green, red): red, blue; sent as 4 and 2 bytes.
+  // 2 x 2 pixels of 24 bits (blue, green, red), rows unpadded on the wire: red, blue / white, black; sent as 8 and
+  // 4 bytes.
   StreamBuilder b;
-  b.Command(0xC2).U32(6).U8(0x00).U16(20).U16(7).U16(2).U16(1).Var(4).Raw({0, 0, 0xFF, 0xFF});
-  b.Command(0xC3).Var(2).Raw({0, 0}).EndOfFrame();
+  b.Command(0xC2).U32(12).U8(0x00).U16(20).U16(7).U16(2).U16(2).Var(8).Raw({0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
+  b.Command(0xC3).Var(4).Raw({0xFF, 0, 0, 0}).EndOfFrame();
   ASSERT_TRUE(Dispatch(b.Take()));
   EXPECT_EQ(window.At(20, 7), kRed);
   EXPECT_EQ(window.At(21, 7), kBlue);
+  EXPECT_EQ(window.At(20, 8), kWhite);
+  EXPECT_EQ(window.At(21, 8), kBlack);
 }
 
 }  // namespace
