@@ -143,7 +143,45 @@ bool SoftwareSurface::ComplexClipRegion(uint32_t count, const base::Rect* rects)
 bool SoftwareSurface::NewSolidBrush(uint32_t color) {
   const std::lock_guard hold(canvas_->lock);
   state_.brush = GfxColor::FromPacked(color);
+  state_.pattern.reset();
   return true;
+}
+
+bool SoftwareSurface::NewPatternBrush(const ovn::gfx::BitmapDescription* pattern, const uint8_t* bits, uint32_t originX,
+                                      uint32_t originY) {
+  if (!pattern || !bits) return false;
+  const BitmapSource check(*pattern, bits, pattern->stride, *palette_);
+  if (!check.Valid()) return false;
+  auto brush = std::make_shared<PatternBrush>();
+  brush->description = *pattern;
+  brush->bits.assign(bits, bits + size_t{pattern->stride} * pattern->height);
+  if (pattern->colorTable) {
+    brush->colorTable.assign(pattern->colorTable, pattern->colorTable + ovn::gfx::kPaletteEntries);
+    brush->description.colorTable = brush->colorTable.data();
+  }
+  brush->originX = int32_t(originX);
+  brush->originY = int32_t(originY);
+  const std::lock_guard hold(canvas_->lock);
+  state_.pattern = std::move(brush);
+  return true;
+}
+
+void SoftwareSurface::BrushRow(int32_t x, int32_t y, int32_t count, uint32_t* out) const {
+  if (!state_.pattern) {
+    std::fill(out, out + count, palette_->Resolve(state_.brush));
+    return;
+  }
+  // Palette indices of the pattern are looked up now, when it is drawn.
+  const PatternBrush& p = *state_.pattern;
+  const BitmapSource pattern(p.description, p.bits.data(), p.description.stride, *palette_);
+  const int64_t width = p.description.width;
+  const int64_t height = p.description.height;
+  const auto wrap = [](int64_t v, int64_t n) { return uint32_t(((v % n) + n) % n); };
+  const uint32_t row = wrap(int64_t{y} - p.originY, height);
+  for (int32_t i = 0; i < count; ++i) {
+    pattern.ReadRow(row, wrap(int64_t{x} + i - p.originX, width), 1, out + i);
+    out[i] &= 0x00FFFFFF;
+  }
 }
 
 bool SoftwareSurface::ChangeTextMode() {
@@ -192,12 +230,15 @@ bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, u
 }
 
 void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha) {
-  const uint32_t brush = palette_->Resolve(state_.brush);
   const RopRow row = kRopRows[rop];
+  // A raster operation reads the brush unless it is the same whatever the brush bit is.
+  const bool usesBrush = ((rop >> 4) ^ rop) & 0x0F;
   std::vector<uint32_t> sourceRow;
+  std::vector<uint32_t> brushRow;
   for (const base::Rect& box : region.Rects()) {
     const int32_t width = int32_t(box.Width());
     sourceRow.resize(size_t(width));
+    brushRow.assign(size_t(width), 0);
     for (int32_t y = box.top; y < box.bottom; ++y) {
       uint32_t* destination = canvas_->Row(y) + box.left;
       const uint32_t* sourcePixels = nullptr;
@@ -210,7 +251,8 @@ void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* s
       } else if (rop == ovn::gfx::kRopSourceCopy) {
         for (int32_t i = 0; i < width; ++i) destination[i] = sourcePixels[i] & 0x00FFFFFF;
       } else {
-        row(destination, sourcePixels, brush, width);
+        if (usesBrush) BrushRow(box.left, y, width, brushRow.data());
+        row(destination, sourcePixels, brushRow.data(), width);
         for (int32_t i = 0; i < width; ++i) destination[i] &= 0x00FFFFFF;
       }
     }

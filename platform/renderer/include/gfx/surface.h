@@ -89,6 +89,16 @@ class GfxSurface {
   // rects[0] bounds the region; the region is the union of rects[1] to rects[count - 1].
   virtual bool ComplexClipRegion(uint32_t count, const base::Rect* rects) = 0;
   virtual bool NewSolidBrush(uint32_t color) = 0;
+  // The pattern is copied; it is tiled over the surface with its top-left pixel at the origin. A surface that keeps
+  // no brush answers false.
+  virtual bool NewPatternBrush(const BitmapDescription* pattern, const uint8_t* bits, uint32_t originX,
+                               uint32_t originY) {
+    (void)pattern;
+    (void)bits;
+    (void)originX;
+    (void)originY;
+    return false;
+  }
   virtual bool ChangeTextMode() = 0;
   virtual bool ChangeTextColor(const GfxColor* color) = 0;
   virtual bool ChangeTextBackgroundColor(const GfxColor* color) = 0;
