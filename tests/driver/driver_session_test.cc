@@ -235,6 +235,19 @@ TEST_F(DriverTest, ANullBufferIsAnEmptyOne) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+TEST_F(DriverTest, TheSessionWindowBecomesTheEnginesWindowObject) {
+  ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->SetInformation(engine::driver_class::kSessionWindow, nullptr, 0),
+            engine::status::kAllocationFailed)
+      << "no window record, no window object";
+  EXPECT_EQ(engine_->WindowObject(), 0u);
+  EXPECT_EQ(engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_)), engine::status::kSuccess);
+  EXPECT_NE(engine_->WindowObject(), 0u);
+  EXPECT_EQ(engine_->SetInformation(100, nullptr, 0), engine::status::kSuccess) << "other classes change nothing";
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
 TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   OpenSession();
   Play(server::Stream().Init(Init(0xAAAA, 640, 480)).EndOfFrame().Take());
@@ -243,9 +256,8 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_EQ(mode.height, 480u);
   EXPECT_EQ(mode.desktopWidth, 640u);
   EXPECT_EQ(mode.bitsPerPixel, 24);
-  EXPECT_NE(engine_->WindowObject(), 0u);
+  EXPECT_EQ(mode.flags & 1, 1) << "the client takes capability updates";
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
-  EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
 }
 
 TEST_F(DriverTest, PublishesItsCountersWhileTheSessionRuns) {

@@ -204,6 +204,48 @@ bool SoftwareSurface::ChangeTextBackgroundColor(const GfxColor* color) {
   return true;
 }
 
+bool SoftwareSurface::TextOut(const ovn::gfx::GfxText* text) {
+  if (!text || (text->count && !text->glyphs)) return false;
+  const std::lock_guard hold(canvas_->lock);
+  const Region area = DrawableArea(text->bounds, true);
+  const std::vector<base::Rect> boxes = area.Rects();
+  if (state_.opaqueText) {
+    const uint32_t background = palette_->Resolve(state_.textBackground);
+    for (const base::Rect& box : boxes) {
+      pixman_fill(canvas_->Data(), int(canvas_->width), 32, box.left, box.top, int(box.Width()), int(box.Height()),
+                  background);
+    }
+  }
+  const uint32_t color = palette_->Resolve(state_.text);
+  int64_t penX = text->originX;
+  int64_t penY = text->originY;
+  for (uint32_t i = 0; i < text->count; ++i) {
+    const ovn::gfx::GfxGlyph& glyph = text->glyphs[i];
+    const uint64_t rowBytes = (uint64_t{glyph.width} + 7) / 8;
+    // A glyph with too few bytes draws nothing; the pen still moves.
+    if (glyph.bits && rowBytes * glyph.height <= glyph.bitsLength) {
+      const int64_t left = penX + glyph.dx1;
+      const int64_t top = penY + glyph.dy1;
+      const base::Rect cell = RectFromOriginSize(left, top, glyph.width, glyph.height);
+      for (const base::Rect& box : boxes) {
+        const base::Rect part = base::Intersect(cell, box);
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+          const uint8_t* row = glyph.bits + size_t(y - top) * rowBytes;
+          uint32_t* out = canvas_->Row(y);
+          for (int32_t x = part.left; x < part.right; ++x) {
+            const uint64_t bit = uint64_t(x - left);
+            if (row[bit / 8] & (0x80 >> (bit % 8))) out[x] = color;
+          }
+        }
+      }
+    }
+    penX += glyph.dx2;
+    penY += glyph.dy2;
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
 void SoftwareSurface::BeginDrawing() {
   const std::lock_guard hold(canvas_->lock);
   state_ = DrawState{};

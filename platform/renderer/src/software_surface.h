@@ -41,6 +41,7 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   bool NewPatternBrush(const ovn::gfx::BitmapDescription* pattern, const uint8_t* bits, uint32_t originX,
                        uint32_t originY) override;
   bool ChangeTextMode() override;
+  bool TextOut(const ovn::gfx::GfxText* text) override;
   bool ChangeTextColor(const ovn::gfx::GfxColor* color) override;
   bool ChangeTextBackgroundColor(const ovn::gfx::GfxColor* color) override;
   bool SolidFill(const base::Rect* rect, const ovn::gfx::GfxColor* color, uint8_t clip,

@@ -109,3 +109,47 @@ TEST_F(RendererTest, DrawingStartRestoresTheStateAndKeepsThePixels) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+class TextOutTest : public RendererTest {
+ protected:
+  // 3 x 2: X.X / .X.
+  const uint8_t bits_[2] = {0b10100000, 0b01000000};
+  ovn::gfx::GfxGlyph Glyph(uint32_t bitsLength = 2) const { return {2, 3, 1, 0, 4, 0, 0, bits_, bitsLength}; }
+};
+
+TEST_F(TextOutTest, GlyphsAreDrawnFromThePenAndMoveIt) {
+  const GfxColor red = Rgb(kRed);
+  ASSERT_TRUE(surface->ChangeTextColor(&red));
+  const ovn::gfx::GfxGlyph glyphs[] = {Glyph(), Glyph(1), Glyph()};  // the second has too few bytes
+  const ovn::gfx::GfxText text{{0, 0, 8, 8}, 3, -3, 1, glyphs};
+  ASSERT_TRUE(surface->TextOut(&text));
+  // Pens at x = -3, 1, 5; glyphs from x = -2 (cut by the surface) and 6.
+  const std::vector<uint32_t> pixels = Pixels(*surface);
+  std::vector<std::pair<int, int>> red_pixels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (pixels[size_t(y) * 8 + x] == kRed) red_pixels.emplace_back(x, y);
+    }
+  }
+  EXPECT_EQ(red_pixels, (std::vector<std::pair<int, int>>{{0, 1}, {6, 1}, {7, 2}}));
+}
+
+TEST_F(TextOutTest, OpaqueTextFillsItsBoundsWithTheBackgroundUnderTheClip) {
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kBlue));
+  ASSERT_TRUE(surface->ChangeTextMode());
+  ASSERT_TRUE(surface->SimpleClipRegion({0, 0, 3, 8}));
+  const ovn::gfx::GfxGlyph glyphs[] = {Glyph()};
+  const ovn::gfx::GfxText text{{1, 1, 6, 4}, 1, 0, 1, glyphs};
+  ASSERT_TRUE(surface->TextOut(&text));
+  EXPECT_EQ(At(0, 1), kBlue);   // outside the bounds
+  EXPECT_EQ(At(1, 1), kBlack);  // the glyph's first bit, in the default text colour
+  EXPECT_EQ(At(2, 1), kWhite);  // background
+  EXPECT_EQ(At(3, 1), kBlue);   // clipped
+  EXPECT_EQ(At(2, 2), kBlack);
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -36,6 +36,29 @@ struct BlitImageParams {
   uint32_t flags = 0;
 };
 
+// A glyph of a text: width x height pixels in rows of whole bytes, the leftmost pixel in the highest bit; its
+// top-left corner at the pen plus (dx1, dy1), after which the pen moves by (dx2, dy2).
+struct GfxGlyph {
+  uint32_t height = 0;
+  uint32_t width = 0;
+  int32_t dx1 = 0;
+  int32_t dy1 = 0;
+  int32_t dx2 = 0;
+  int32_t dy2 = 0;
+  uint16_t handle = 0;
+  const uint8_t* bits = nullptr;
+  uint32_t bitsLength = 0;
+};
+
+// A run of glyphs drawn from an origin, inside its bounds.
+struct GfxText {
+  base::Rect bounds;
+  uint32_t count = 0;
+  int32_t originX = 0;
+  int32_t originY = 0;
+  const GfxGlyph* glyphs = nullptr;
+};
+
 // BITBLT source flags.
 inline constexpr uint8_t kSourceHasColorTable = 0x01;
 inline constexpr uint8_t kSourceHasRect = 0x02;
@@ -100,6 +123,12 @@ class GfxSurface {
     return false;
   }
   virtual bool ChangeTextMode() = 0;
+  // Set bits are the text colour; in opaque mode the bounds are filled with the text background first. A surface
+  // that draws no text answers false.
+  virtual bool TextOut(const GfxText* text) {
+    (void)text;
+    return false;
+  }
   virtual bool ChangeTextColor(const GfxColor* color) = 0;
   virtual bool ChangeTextBackgroundColor(const GfxColor* color) = 0;
   // A given colour becomes the fill colour; clip 0 ignores the clip region.
