@@ -260,6 +260,24 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+TEST_F(DriverTest, BuffersFromSeveralEngineThreadsAreTakenOneAtATime) {
+  constexpr int kThreads = 4;
+  constexpr int kBuffersEach = 100;
+  OpenSession();
+  Play(server::Stream().Init(Init(0xDDDD)).EndOfFrame().Take());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kBuffersEach; ++i)
+        Play(server::Stream().Fill({static_cast<uint8_t>(t), 0, 0}, {0, 0, 4, 4}).EndOfFrame().Take());
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_FALSE(engine_->SessionEnded());
+  EXPECT_EQ(window_.Presents(), 1u + kThreads * kBuffersEach);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
 TEST_F(DriverTest, PublishesItsCountersWhileTheSessionRuns) {
   constexpr GUID kCounterSet{0xae21751e, 0x4c08, 0x4b76, {0xa6, 0x74, 0x7f, 0x29, 0x23, 0xd4, 0x22, 0xc8}};
   constexpr ULONG kFrameCountId = 1;
