@@ -1,6 +1,7 @@
 #include "software_surface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -241,6 +242,96 @@ bool SoftwareSurface::TextOut(const ovn::gfx::GfxText* text) {
     }
     penX += glyph.dx2;
     penY += glyph.dy2;
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
+void SoftwareSurface::DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area) {
+  const base::Rect bounds = canvas_->Bounds();
+  // A line far longer than any surface is first cut to the surface's neighbourhood, so that only its visible part
+  // is walked.
+  constexpr int64_t kWalkLimit = int64_t{1} << 20;
+  bool drawEnd = false;
+  if (std::max(std::abs(x1 - x0), std::abs(y1 - y0)) > kWalkLimit) {
+    double t0 = 0, t1 = 1;
+    const double dx = double(x1 - x0), dy = double(y1 - y0);
+    const auto cut = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0)
+        t0 = std::max(t0, r);
+      else
+        t1 = std::min(t1, r);
+      return t0 <= t1;
+    };
+    const double lo = -2, hiX = double(bounds.right) + 2, hiY = double(bounds.bottom) + 2;
+    if (!cut(-dx, double(x0) - lo) || !cut(dx, hiX - double(x0)) || !cut(-dy, double(y0) - lo) ||
+        !cut(dy, hiY - double(y0))) {
+      return;
+    }
+    drawEnd = t1 < 1;
+    const int64_t cx0 = int64_t(std::llround(double(x0) + t0 * dx)), cy0 = int64_t(std::llround(double(y0) + t0 * dy));
+    const int64_t cx1 = int64_t(std::llround(double(x0) + t1 * dx)), cy1 = int64_t(std::llround(double(y0) + t1 * dy));
+    x0 = cx0, y0 = cy0, x1 = cx1, y1 = cy1;
+  }
+  const int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx - dy;
+  int64_t x = x0, y = y0;
+  const auto plot = [&](int64_t px, int64_t py) {
+    if (px < bounds.left || py < bounds.top || px >= bounds.right || py >= bounds.bottom) return;
+    if (!pixman_region32_contains_point(area.Raw(), int(px), int(py), nullptr)) return;
+    canvas_->Row(int32_t(py))[px] = color;
+  };
+  while (x != x1 || y != y1) {
+    plot(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  if (drawEnd) plot(x, y);
+}
+
+bool SoftwareSurface::DrawPath(const ovn::gfx::GfxPath* path) {
+  if (!path) return false;
+  const uint8_t kind = path->flags & ovn::gfx::GfxPath::kKindMask;
+  if (path->count && ((kind == ovn::gfx::GfxPath::kSegments && !path->segments) ||
+                      (kind == ovn::gfx::GfxPath::kSubpaths && !path->subpaths))) {
+    return false;
+  }
+  const std::lock_guard hold(canvas_->lock);
+  if (path->flags & ovn::gfx::GfxPath::kHasColor) state_.path = path->color;
+  const uint32_t color = palette_->Resolve(state_.path);
+  const Region area = DrawableArea(canvas_->Bounds(), true);
+  if (kind == ovn::gfx::GfxPath::kSegments) {
+    for (uint32_t i = 0; i < path->count; ++i) {
+      const ovn::gfx::GfxPathSegment& s = path->segments[i];
+      DrawLine(s.x0, s.y0, s.x1, s.y1, color, area);
+    }
+  } else if (kind == ovn::gfx::GfxPath::kSubpaths) {
+    // Right, down, left, up.
+    constexpr int64_t kStepX[4] = {1, 0, -1, 0};
+    constexpr int64_t kStepY[4] = {0, 1, 0, -1};
+    int64_t x = path->startX, y = path->startY;
+    for (uint32_t i = 0; i < path->count; ++i) {
+      const ovn::gfx::GfxSubpath& subpath = path->subpaths[i];
+      const bool draws = !(subpath.type & 1);
+      for (uint32_t k = 0; k < subpath.pointCount && subpath.points; ++k) {
+        const ovn::gfx::GfxPathPoint& point = subpath.points[k];
+        const int64_t distance = (point.code & 0x3F) ? (point.code & 0x3F) : point.value;
+        const int64_t nx = x + kStepX[point.code >> 6] * distance, ny = y + kStepY[point.code >> 6] * distance;
+        if (draws) DrawLine(x, y, nx, ny, color, area);
+        x = nx;
+        y = ny;
+      }
+    }
   }
   canvas_->Touched(area);
   return true;

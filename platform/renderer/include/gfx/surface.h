@@ -59,6 +59,39 @@ struct GfxText {
   const GfxGlyph* glyphs = nullptr;
 };
 
+// A path: independent segments, or subpaths of steps that go on from the start point one after the other.
+struct GfxPathSegment {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+};
+// The top two bits of a code give the direction (right, down, left, up), its low six bits the distance (0: value).
+struct GfxPathPoint {
+  uint8_t code = 0;
+  uint32_t value = 0;
+};
+// A subpath whose type has bit 0 set moves without drawing.
+struct GfxSubpath {
+  uint8_t type = 0;
+  uint32_t pointCount = 0;
+  const GfxPathPoint* points = nullptr;
+};
+struct GfxPath {
+  static constexpr uint8_t kKindMask = 0x07;
+  static constexpr uint8_t kSubpaths = 0;
+  static constexpr uint8_t kSegments = 1;
+  static constexpr uint8_t kHasColor = 0x10;
+  uint8_t flags = 0;
+  GfxColor color;  // with kHasColor, it becomes the path colour
+  uint8_t option = 0;
+  int32_t startX = 0;
+  int32_t startY = 0;
+  uint32_t count = 0;
+  const GfxPathSegment* segments = nullptr;  // kSegments
+  const GfxSubpath* subpaths = nullptr;      // kSubpaths
+};
+
 // BITBLT source flags.
 inline constexpr uint8_t kSourceHasColorTable = 0x01;
 inline constexpr uint8_t kSourceHasRect = 0x02;
@@ -131,6 +164,12 @@ class GfxSurface {
   }
   virtual bool ChangeTextColor(const GfxColor* color) = 0;
   virtual bool ChangeTextBackgroundColor(const GfxColor* color) = 0;
+  // Lines one pixel wide in the path colour, each drawn without its last point. A surface that draws no paths
+  // answers false.
+  virtual bool DrawPath(const GfxPath* path) {
+    (void)path;
+    return false;
+  }
   // A given colour becomes the fill colour; clip 0 ignores the clip region.
   virtual bool SolidFill(const base::Rect* rect, const GfxColor* color, uint8_t clip, const DrawOperation* op) = 0;
   virtual bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
