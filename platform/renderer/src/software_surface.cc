@@ -337,6 +337,112 @@ bool SoftwareSurface::DrawPath(const ovn::gfx::GfxPath* path) {
   return true;
 }
 
+namespace {
+
+struct Channels {
+  int64_t r, g, b;
+};
+
+Channels ColorOf(const ovn::gfx::GfxVertex& v) {
+  return {v.red >> 8, v.green >> 8, v.blue >> 8};
+}
+
+uint32_t Pack(int64_t r, int64_t g, int64_t b) {
+  const auto cut = [](int64_t c) { return uint32_t(std::clamp<int64_t>(c, 0, 255)); };
+  return cut(r) << 16 | cut(g) << 8 | cut(b);
+}
+
+}  // namespace
+
+void SoftwareSurface::FillGradientRect(bool vertical, const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b,
+                                       const Region& area) {
+  // The colour runs from the vertex at the left (top) to the one at the right (bottom).
+  const ovn::gfx::GfxVertex& first = (vertical ? a.y <= b.y : a.x <= b.x) ? a : b;
+  const ovn::gfx::GfxVertex& last = &first == &a ? b : a;
+  const base::Rect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const int64_t from = vertical ? rect.top : rect.left;
+  const int64_t span = vertical ? rect.Height() : rect.Width();
+  if (span <= 0) return;
+  const Channels c0 = ColorOf(first), c1 = ColorOf(last);
+  Region region(rect);
+  region.Intersect(area);
+  for (const base::Rect& box : region.Rects()) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      uint32_t* row = canvas_->Row(y);
+      for (int32_t x = box.left; x < box.right; ++x) {
+        const int64_t at = (vertical ? y : x) - from;
+        row[x] =
+            Pack(c0.r + (c1.r - c0.r) * at / span, c0.g + (c1.g - c0.g) * at / span, c0.b + (c1.b - c0.b) * at / span);
+      }
+    }
+  }
+}
+
+void SoftwareSurface::FillGradientTriangle(const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b,
+                                           const ovn::gfx::GfxVertex& c, const Region& area) {
+  using Wide = __int128;
+  // Edge functions at pixel centres, in coordinates doubled so that the centres are whole.
+  const auto edge = [](const ovn::gfx::GfxVertex& p, const ovn::gfx::GfxVertex& q, int64_t x2, int64_t y2) {
+    return Wide(2 * int64_t{q.x} - 2 * int64_t{p.x}) * (y2 - 2 * int64_t{p.y}) -
+           Wide(2 * int64_t{q.y} - 2 * int64_t{p.y}) * (x2 - 2 * int64_t{p.x});
+  };
+  const ovn::gfx::GfxVertex* v[3] = {&a, &b, &c};
+  Wide doubledArea = edge(a, b, 2 * int64_t{c.x}, 2 * int64_t{c.y});
+  if (doubledArea == 0) return;
+  if (doubledArea < 0) {
+    std::swap(v[1], v[2]);
+    doubledArea = -doubledArea;
+  }
+  // Pixels on an edge belong to the triangle whose edge is a top or left one, so that neighbours leave no crack.
+  const auto ownsEdge = [](const ovn::gfx::GfxVertex& p, const ovn::gfx::GfxVertex& q) {
+    return (p.y == q.y && q.x < p.x) || q.y < p.y;
+  };
+  const bool owns[3] = {ownsEdge(*v[1], *v[2]), ownsEdge(*v[2], *v[0]), ownsEdge(*v[0], *v[1])};
+  const Channels col[3] = {ColorOf(*v[0]), ColorOf(*v[1]), ColorOf(*v[2])};
+  const base::Rect bounds{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                          std::max({a.y, b.y, c.y})};
+  Region region(RectFromOriginSize(bounds.left, bounds.top, bounds.Width() + 1, bounds.Height() + 1));
+  region.Intersect(area);
+  for (const base::Rect& box : region.Rects()) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      uint32_t* row = canvas_->Row(y);
+      for (int32_t x = box.left; x < box.right; ++x) {
+        const int64_t px = 2 * int64_t{x} + 1, py = 2 * int64_t{y} + 1;
+        const Wide w[3] = {edge(*v[1], *v[2], px, py), edge(*v[2], *v[0], px, py), edge(*v[0], *v[1], px, py)};
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) inside = inside && (w[i] > 0 || (w[i] == 0 && owns[i]));
+        if (!inside) continue;
+        const auto mix = [&](int64_t Channels::*channel) {
+          const Wide sum = w[0] * (col[0].*channel) + w[1] * (col[1].*channel) + w[2] * (col[2].*channel);
+          return int64_t(sum / doubledArea);
+        };
+        row[x] = Pack(mix(&Channels::r), mix(&Channels::g), mix(&Channels::b));
+      }
+    }
+  }
+}
+
+bool SoftwareSurface::GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices,
+                                   uint32_t meshCount, const uint32_t* mesh) {
+  if (mode > ovn::gfx::kGradientTriangles || (meshCount && (!mesh || !vertices))) return false;
+  const uint32_t perElement = mode == ovn::gfx::kGradientTriangles ? 3 : 2;
+  const std::lock_guard hold(canvas_->lock);
+  const Region area = DrawableArea(canvas_->Bounds(), true);
+  for (uint32_t e = 0; e < meshCount; ++e) {
+    const uint32_t* element = mesh + size_t{e} * perElement;
+    bool present = true;
+    for (uint32_t k = 0; k < perElement; ++k) present = present && element[k] < vertexCount;
+    if (!present) continue;
+    if (perElement == 2) {
+      FillGradientRect(mode == ovn::gfx::kGradientVertical, vertices[element[0]], vertices[element[1]], area);
+    } else {
+      FillGradientTriangle(vertices[element[0]], vertices[element[1]], vertices[element[2]], area);
+    }
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
 void SoftwareSurface::BeginDrawing() {
   const std::lock_guard hold(canvas_->lock);
   state_ = DrawState{};

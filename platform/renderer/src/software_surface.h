@@ -43,6 +43,8 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   bool ChangeTextMode() override;
   bool TextOut(const ovn::gfx::GfxText* text) override;
   bool DrawPath(const ovn::gfx::GfxPath* path) override;
+  bool GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices, uint32_t meshCount,
+                    const uint32_t* mesh) override;
   bool ChangeTextColor(const ovn::gfx::GfxColor* color) override;
   bool ChangeTextBackgroundColor(const ovn::gfx::GfxColor* color) override;
   bool SolidFill(const base::Rect* rect, const ovn::gfx::GfxColor* color, uint8_t clip,
@@ -100,6 +102,9 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   bool BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip, bool blendAlpha);
   // A line from (x0, y0) towards (x1, y1), without its last point, into the drawable area.
   void DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area);
+  void FillGradientRect(bool vertical, const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b, const Region& area);
+  void FillGradientTriangle(const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b, const ovn::gfx::GfxVertex& c,
+                            const Region& area);
   // The brush's pixels for count destination pixels from (x, y).
   void BrushRow(int32_t x, int32_t y, int32_t count, uint32_t* out) const;
 

@@ -215,3 +215,31 @@ TEST_F(RendererTest, LinesAcrossTheWholeCoordinateRangeAreCutToTheSurface) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+TEST_F(RendererTest, RectangleGradientsRunBetweenTheTopBytesOfTheirCorners) {
+  const ovn::gfx::GfxVertex vertices[] = {{0, 0, 0x0000, 0, 0xFFFF, 0}, {4, 2, 0xFF00, 0, 0x00FF, 0}};
+  const uint32_t mesh[] = {1, 0, 7, 0};  // the second element names a missing vertex
+  ASSERT_TRUE(surface->GradientFill(ovn::gfx::kGradientHorizontal, 2, vertices, 2, mesh));
+  EXPECT_EQ(At(0, 0), 0x0000FFu);
+  EXPECT_EQ(At(2, 1), 0x7F0080u);
+  EXPECT_EQ(At(3, 0), 0xBF0040u);
+  EXPECT_EQ(At(4, 0), kBlack);  // the far corner is outside
+  ASSERT_TRUE(surface->GradientFill(ovn::gfx::kGradientVertical, 2, vertices, 1, mesh));
+  EXPECT_EQ(At(3, 0), 0x0000FFu);
+  EXPECT_EQ(At(3, 1), 0x7F0080u);
+}
+
+TEST_F(RendererTest, TrianglesThatShareAnEdgeLeaveNoCrackAndDrawNoPixelTwice) {
+  const ovn::gfx::GfxVertex vertices[] = {
+      {0, 0, 0xFF00, 0, 0, 0}, {8, 0, 0xFF00, 0, 0, 0}, {0, 8, 0xFF00, 0, 0, 0}, {8, 8, 0xFF00, 0, 0, 0}};
+  const uint32_t mesh[] = {0, 1, 2, 3, 2, 1};  // both windings
+  ASSERT_TRUE(surface->GradientFill(ovn::gfx::kGradientTriangles, 4, vertices, 2, mesh));
+  EXPECT_EQ(Pixels(*surface), std::vector<uint32_t>(64, kRed));
+  EXPECT_FALSE(surface->GradientFill(3, 4, vertices, 2, mesh));
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -92,6 +92,24 @@ struct GfxPath {
   const GfxSubpath* subpaths = nullptr;      // kSubpaths
 };
 
+// A vertex of a gradient; the top byte of each channel is its colour.
+struct GfxVertex {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint16_t red = 0;
+  uint16_t green = 0;
+  uint16_t blue = 0;
+  uint16_t alpha = 0;
+};
+static_assert(sizeof(GfxVertex) == 16);
+
+// Gradient modes: a rectangle from left to right or from top to bottom, or triangles.
+enum GradientMode : uint8_t {
+  kGradientHorizontal = 0,
+  kGradientVertical = 1,
+  kGradientTriangles = 2,
+};
+
 // BITBLT source flags.
 inline constexpr uint8_t kSourceHasColorTable = 0x01;
 inline constexpr uint8_t kSourceHasRect = 0x02;
@@ -168,6 +186,17 @@ class GfxSurface {
   // answers false.
   virtual bool DrawPath(const GfxPath* path) {
     (void)path;
+    return false;
+  }
+  // Each mesh element names two vertices (the opposite corners of a rectangle) or three (a triangle); an element
+  // that names a missing vertex is skipped. A surface that draws no gradients answers false.
+  virtual bool GradientFill(uint8_t mode, uint32_t vertexCount, const GfxVertex* vertices, uint32_t meshCount,
+                            const uint32_t* mesh) {
+    (void)mode;
+    (void)vertexCount;
+    (void)vertices;
+    (void)meshCount;
+    (void)mesh;
     return false;
   }
   // A given colour becomes the fill colour; clip 0 ignores the clip region.
