@@ -76,7 +76,7 @@ DisplayLoop::~DisplayLoop() = default;
 void DisplayLoop::Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed) {
   uint64_t generation = 0;
   Picture picture;
-  while (!finished) {
+  while (!finished && !closed) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kFrameWaitMs)) {
       do {

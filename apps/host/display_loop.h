@@ -15,7 +15,7 @@ class DisplayLoop {
   static std::unique_ptr<DisplayLoop> Open();
   ~DisplayLoop();
 
-  // Shows the picture until finished is set; sets closed when the user closes the window.
+  // Shows the picture until finished is set, or until the user closes the window, which sets closed.
   void Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed);
 
  private:

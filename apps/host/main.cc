@@ -128,6 +128,7 @@ int Run(const Options& options) {
   std::atomic<bool> finished{false}, closed{false};
   PlayOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
+  if (reader) reader->StopWhen(&closed);
   std::thread session([&] {
     if (reader) {
       FileSource source(*reader);
@@ -139,6 +140,8 @@ int Run(const Options& options) {
     finished = true;
   });
   if (display) display->Run(window, finished, closed);
+  // A closed window goes at once; the session then ends as if its data had ended.
+  display.reset();
   session.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

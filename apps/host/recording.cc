@@ -1,29 +1,55 @@
 #include "recording.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace host {
 
 namespace {
 constexpr size_t kHeaderBytes = 3;
 constexpr size_t kPauseBytes = 4;
+// How long a read waits before it looks at the stop flag again.
+constexpr int kStopCheckMs = 50;
 }  // namespace
 
 RecordingReader::RecordingReader(const std::string& path) {
   if (path == "-") {
-    file_ = stdin;
+    fd_ = STDIN_FILENO;
   } else {
-    file_ = std::fopen(path.c_str(), "rb");
-    ownsFile_ = file_ != nullptr;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ownsFile_ = fd_ >= 0;
   }
 }
 
 RecordingReader::~RecordingReader() {
-  if (ownsFile_) std::fclose(file_);
+  if (ownsFile_) ::close(fd_);
+}
+
+size_t RecordingReader::ReadUpTo(uint8_t* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size && !Stopped()) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, kStopCheckMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      if (polled < 0) break;
+      continue;
+    }
+    const ssize_t n = ::read(fd_, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
 }
 
 ReadResult RecordingReader::Next(Record& record) {
   uint8_t header[kHeaderBytes];
-  const size_t got = std::fread(header, 1, sizeof header, file_);
-  if (got == 0) return ReadResult::kEnd;
+  const size_t got = ReadUpTo(header, sizeof header);
+  if (got == 0 || Stopped()) return ReadResult::kEnd;
   if (got < sizeof header) {
     why_ = "the record at byte " + std::to_string(offset_) + " is cut short";
     return ReadResult::kUnusable;
@@ -41,7 +67,8 @@ ReadResult RecordingReader::Next(Record& record) {
     return ReadResult::kUnusable;
   }
   record.bytes.resize(length);
-  if (length && std::fread(record.bytes.data(), 1, length, file_) != length) {
+  if (ReadUpTo(record.bytes.data(), length) != length) {
+    if (Stopped()) return ReadResult::kEnd;
     why_ = "the record at byte " + std::to_string(offset_) + " is cut short";
     return ReadResult::kUnusable;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // Reads a recording (.qxr) record by record as it arrives: u8 kind, u16 length (little-endian), the bytes. The
-// source is a file or standard input; a live server can be piped in.
+// source is a file or standard input; a live server can be piped in. A read that waits for data gives up when the
+// stop flag is set, so that a closed window never waits for a server that says nothing.
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,21 @@ class RecordingReader {
   RecordingReader(const RecordingReader&) = delete;
   RecordingReader& operator=(const RecordingReader&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
-  // The next record; kUnusable (with Why()) for a record cut short or of unknown kind.
+  bool IsOpen() const { return fd_ >= 0; }
+  void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+  // The next record; kUnusable (with Why()) for a record cut short or of unknown kind; kEnd at the end of the data
+  // or once stopped.
   ReadResult Next(Record& record);
   const std::string& Why() const { return why_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  // Reads up to size bytes, waiting for them; fewer only at the end of the data or when stopped.
+  size_t ReadUpTo(uint8_t* buffer, size_t size);
+  bool Stopped() const { return stop_ && stop_->load(); }
+
+  int fd_ = -1;
   bool ownsFile_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
   std::string why_;
   uint64_t offset_ = 0;
 };

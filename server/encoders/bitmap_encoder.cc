@@ -26,7 +26,6 @@ using ovn::gfx::color_mode::k32Bpp;
 constexpr uint32_t kSmallestCoded = 32;
 constexpr uint8_t kLiteralForm = 0x40;
 constexpr uint8_t kCopyAbove = 0x80;
-constexpr uint32_t kExtended = 0xFFFFFFFF;
 constexpr uint32_t kMinimumRun = 2;  // a shorter run is cheaper as a literal
 
 // The 30-bit mode has no run-length form, and raw data of it are not pictures this side makes.
@@ -44,7 +43,7 @@ void WriteExtension(base::ByteWriter& out, uint64_t value) {
   }
 }
 
-// The control table's entry for literals and a run field, kExtended standing for a field read from an extension.
+// The control table's entry for literals and a run field, and which of the two follow it as extensions.
 struct Entry {
   uint8_t index;
   bool literalsExtended;
@@ -160,14 +159,20 @@ struct Cached16 {
   std::array<uint16_t, ovn::gfx::kColourCacheSize> cache = ovn::gfx::kInitialCache16;
   int32_t counter = kInitialCounter;
   bool cacheMode = true;
-  uint16_t value = 0;  // the decoder's running delta value
+  bool firstOfRun = true;
+  // The decoder adds each delta of a literal run to the unmasked value before, starting from the pixel before the
+  // run.
+  uint16_t value = 0;
 
-  void BeginLiterals() { cacheMode = counter < 1; }
+  void BeginLiterals() {
+    cacheMode = counter < 1;
+    firstOfRun = true;
+  }
   void Literal(base::ByteWriter& out, const Pixels<uint32_t>& pixels, size_t i) {
     const uint32_t pixel = pixels.At(i) & 0x7FFF;
-    if (i == 0 || !runningDelta) value = static_cast<uint16_t>(pixels.Before(i) & 0x7FFF);
+    if (firstOfRun) value = static_cast<uint16_t>(pixels.Before(i) & 0x7FFF);
+    firstOfRun = false;
     if (cacheMode) {
-      runningDelta = false;
       if (const int b = FindAndPromote(cache, pixel); b >= 0) {
         out.U8(static_cast<uint8_t>(b));
         --counter;
@@ -190,11 +195,7 @@ struct Cached16 {
       --counter;
     }
     value = static_cast<uint16_t>(value + d);
-    runningDelta = true;
   }
-  // Within a literal run the decoder adds each delta to the unmasked value of the one before.
-  void EndLiterals() { runningDelta = false; }
-  bool runningDelta = false;
 };
 
 struct Cached32 {
@@ -235,7 +236,6 @@ std::vector<uint8_t> EncodeTwoColour(const Pixels<uint32_t>& pixels, uint32_t ma
     if (entry.runExtended) WriteExtension(out, field);
     coder.BeginLiterals();
     for (size_t i = start; i < start + literals; ++i) coder.Literal(out, pixels, i);
-    if constexpr (requires { coder.EndLiterals(); }) coder.EndLiterals();
   });
   return out.Data();
 }

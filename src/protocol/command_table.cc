@@ -1,5 +1,9 @@
 #include "protocol/command_table.h"
 
+#include <cstddef>
+#include <mutex>
+#include <type_traits>
+
 #include "protocol/command_stream.h"
 #include "protocol/commands/blit_commands.h"
 #include "protocol/commands/cache_commands.h"

@@ -1,7 +1,10 @@
 #include "protocol/dispatcher.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 
 #include "display/gfx_display.h"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,30 @@ TEST_F(HostTest, UnusableInputGivesStatusTwo) {
   for (const std::string& arguments : {std::string("--monitor 640"), std::string("--set NoSection"),
                                        std::string("--no-such-option"), Path("missing.qxr")})
     EXPECT_EQ(Host(arguments).status, 2) << arguments;
+}
+
+TEST_F(HostTest, ReadsRecordsFromStandardInputAsTheyCome) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Take());
+  const std::vector<uint8_t> bytes = recording.Serialize();
+  const std::string command = "VDQX_MACHINE=" + Path("machine") + " " VDQX_HOST_PATH " --headless - --upstream " +
+                              Path("up.bin") + " > " + Path("out.txt") + " 2>&1";
+  FILE* input = ::popen(command.c_str(), "w");
+  ASSERT_NE(input, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), input), bytes.size());
+  std::fflush(input);
+  // The acknowledgement is sent while standard input is still open.
+  const std::vector<uint8_t> acknowledgement{0, 7, 0, 5, 0, 21, 4, 3, 2, 1};
+  bool acknowledged = false;
+  for (int wait = 0; wait < 500 && !acknowledged; ++wait) {
+    const std::vector<uint8_t> upstream = Read(Path("up.bin"));
+    acknowledged =
+        std::search(upstream.begin(), upstream.end(), acknowledgement.begin(), acknowledgement.end()) != upstream.end();
+    if (!acknowledged) ::usleep(10000);
+  }
+  const int status = ::pclose(input);
+  EXPECT_TRUE(acknowledged);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(HostTest, HelpIsNoError) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "protocol_fixture.h"
 
@@ -163,6 +164,32 @@ TEST_F(DispatcherTest, ARejectedOperandLetThroughRunsTheNextCommand) {
   Stop(again, 9);
   EXPECT_TRUE(Dispatch(again.Take()));
   EXPECT_EQ(Packets().size(), 1u);
+}
+
+TEST_F(DispatcherTest, FrameMetricsReachTheEngineOnlyWithTheirSource) {
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xC0).U8(1).U8(0x06).U32(9).Var(11).Var(12).Take()));
+  EXPECT_TRUE(Recorder().events.empty());
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xC0).U8(1).U8(0x07).U8(4).U32(9).Var(10).Var(11).Var(12).Take()));
+  ASSERT_EQ(Recorder().events.size(), 1u);
+  EXPECT_EQ(Recorder().events[0], (std::array<uint32_t, 6>{4, 10, 11, 12, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+// The engine may deliver buffers on several threads; each buffer is parsed whole before the next one starts.
+TEST_F(DispatcherTest, BuffersFromTwoThreadsAreDispatchedOneAtATime) {
+  constexpr int kBuffersPerThread = 300;
+  StreamBuilder b;
+  for (int i = 0; i < 8; ++i) Stop(b, static_cast<uint16_t>(i));
+  const Bytes bytes = b.Take();
+  std::atomic<int> refused{0};
+  auto deliver = [&] {
+    for (int i = 0; i < kBuffersPerThread; ++i)
+      if (!QxPrepareAndDispatch(*session, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr)) ++refused;
+  };
+  std::thread first(deliver), second(deliver);
+  first.join();
+  second.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(Packets().size(), 2u * kBuffersPerThread * 8);
 }
 
 }  // namespace

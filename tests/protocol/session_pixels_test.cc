@@ -187,15 +187,30 @@ TEST_F(SessionPixelsTest, ABitmapThatDoesNotDecodeEndsTheSession) {
   EXPECT_NE(session->protocolStatus, 0u);
 }
 
+TEST_F(SessionPixelsTest, APalettedTrickBitmapLooksItsIndexesUpInThePalette) {
+  Start();
+  StreamBuilder b;
+  b.Command(0xA6).Var(5).Raw({3, 0, 0xFF, 0, 0});              // handle 0: a colour table of one colour, red
+  b.Command(0x9B).U8(1).U16(0);                                // palette entry 1 is red
+  b.Command(0xA6).Var(5).U8(1).U8(0x03).U8(0x01).Raw({1, 0});  // handle 1: 2 x 1 pixels of 8 bits, raw
+  b.Command(0xA1).U16(1).Delta(50, 20).EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(50, 20), kRed);
+  EXPECT_EQ(window.At(51, 20), kBlack);
+}
+
 TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   Start();
-  // 2 x 1 pixels of 24 bits (blue, green, red): red, blue; sent as 4 and 2 bytes.
+  // 2 x 2 pixels of 24 bits (blue, green, red), rows unpadded on the wire: red, blue / white, black; sent as 8 and
+  // 4 bytes.
   StreamBuilder b;
-  b.Command(0xC2).U32(6).U8(0x00).U16(20).U16(7).U16(2).U16(1).Var(4).Raw({0, 0, 0xFF, 0xFF});
-  b.Command(0xC3).Var(2).Raw({0, 0}).EndOfFrame();
+  b.Command(0xC2).U32(12).U8(0x00).U16(20).U16(7).U16(2).U16(2).Var(8).Raw({0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
+  b.Command(0xC3).Var(4).Raw({0xFF, 0, 0, 0}).EndOfFrame();
   ASSERT_TRUE(Dispatch(b.Take()));
   EXPECT_EQ(window.At(20, 7), kRed);
   EXPECT_EQ(window.At(21, 7), kBlue);
+  EXPECT_EQ(window.At(20, 8), kWhite);
+  EXPECT_EQ(window.At(21, 8), kBlack);
 }
 
 }  // namespace

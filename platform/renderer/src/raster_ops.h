@@ -21,12 +21,13 @@ constexpr uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return result;
 }
 
-// One row: destination pixels combined with a source row (null for operations without a source) and the brush.
-using RopRow = void (*)(uint32_t* destination, const uint32_t* source, uint32_t brush, int count);
+// One row: destination pixels combined with a source row (null for operations without a source) and a row of the
+// brush.
+using RopRow = void (*)(uint32_t* destination, const uint32_t* source, const uint32_t* brush, int count);
 
 template <uint8_t Code>
-void RopRowFor(uint32_t* destination, const uint32_t* source, uint32_t brush, int count) {
-  for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush, source ? source[i] : 0, destination[i]);
+void RopRowFor(uint32_t* destination, const uint32_t* source, const uint32_t* brush, int count) {
+  for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], source ? source[i] : 0, destination[i]);
 }
 
 template <size_t... Codes>

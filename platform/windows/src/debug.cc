@@ -1,9 +1,12 @@
 #include "win32/debug.h"
 
-#include "wide_text.h"
-
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "wide_text.h"
 
 namespace {
 
@@ -13,6 +16,17 @@ struct Listener {
 };
 
 std::atomic<Listener*> g_listener{nullptr};
+
+// Every listener ever set, kept until exit: a writer on another thread may still be calling an old one.
+struct ListenerStore {
+  std::mutex lock;
+  std::vector<std::unique_ptr<Listener>> listeners;
+};
+
+ListenerStore& Listeners() {
+  static auto* store = new ListenerStore;
+  return *store;
+}
 std::atomic<uint32_t> g_traceMask{0};
 
 void Deliver(const char* text) {
@@ -25,9 +39,14 @@ void Deliver(const char* text) {
 namespace win32 {
 
 void SetDebugListener(DebugListener function, void* context) {
-  // Listeners are set a handful of times per process; an old one is never freed, so that a writer on another thread
-  // never reads freed memory.
-  g_listener.store(function ? new Listener{function, context} : nullptr, std::memory_order_release);
+  // Listeners are set a handful of times per process, so keeping the old ones costs little.
+  Listener* listener = nullptr;
+  if (function) {
+    ListenerStore& store = Listeners();
+    const std::lock_guard guard(store.lock);
+    listener = store.listeners.emplace_back(std::make_unique<Listener>(Listener{function, context})).get();
+  }
+  g_listener.store(listener, std::memory_order_release);
 }
 
 bool DebugListenerPresent() {

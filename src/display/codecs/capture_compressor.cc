@@ -1,6 +1,5 @@
 #include "display/codecs/capture_compressor.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "display/codecs/colour_pair_tables.h"

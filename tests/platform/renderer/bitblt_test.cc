@@ -223,3 +223,53 @@ TEST_F(BitBltTest, ImageBlitsTakeDecodedBitmapsOfEveryColourMode) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+class PatternBrushTest : public RendererTest {
+ protected:
+  bool PatternFill(base::Rect rect) {
+    return surface->BitBlt(nullptr, &rect, {}, 0, nullptr, {}, nullptr, 0, 0xF0, nullptr, nullptr);
+  }
+};
+
+TEST_F(PatternBrushTest, APatternIsTiledFromItsOrigin) {
+  // 2 x 2: red green / blue white, blue green red unused per pixel.
+  const std::vector<uint8_t> bits = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+  ovn::gfx::BitmapDescription pattern;
+  pattern.width = 2;
+  pattern.height = 2;
+  pattern.colorMode = ovn::gfx::kColorMode32Bpp;
+  pattern.stride = 8;
+  ASSERT_TRUE(surface->NewPatternBrush(&pattern, bits.data(), 1, 0));
+  ASSERT_TRUE(PatternFill({0, 0, 4, 3}));
+  const uint32_t expected[3][4] = {
+      {kGreen, kRed, kGreen, kRed}, {kWhite, kBlue, kWhite, kBlue}, {kGreen, kRed, kGreen, kRed}};
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(At(x, y), expected[y][x]) << x << "," << y;
+  }
+  ASSERT_TRUE(surface->NewSolidBrush(Rgb(kBlue).Packed()));
+  ASSERT_TRUE(PatternFill({0, 0, 1, 1}));
+  EXPECT_EQ(At(0, 0), kBlue);
+}
+
+TEST_F(PatternBrushTest, APatternIsCopiedAndItsPaletteIndicesAreLookedUpWhenDrawn) {
+  std::vector<uint8_t> bits = {7, 0, 0, 0};
+  ovn::gfx::BitmapDescription pattern;
+  pattern.width = 1;
+  pattern.height = 1;
+  pattern.colorMode = ovn::gfx::kColorMode8Bpp;
+  pattern.stride = 4;
+  ASSERT_TRUE(surface->NewPatternBrush(&pattern, bits.data(), 0, 0));
+  bits[0] = 9;  // the brush keeps its own copy
+  const GfxColor entry = Rgb(kGreen);
+  ASSERT_TRUE(surface->ChangePalette(7, &entry, 1));
+  ASSERT_TRUE(surface->RealizePalette());
+  ASSERT_TRUE(PatternFill({0, 0, 1, 1}));
+  EXPECT_EQ(At(0, 0), kGreen);
+  EXPECT_FALSE(surface->NewPatternBrush(&pattern, nullptr, 0, 0));
+}
+
+}  // namespace
+}  // namespace gfxtest

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "busy_count.h"
+#include "colour_codes.h"
 #include "display_description.h"
 #include "driver_procedures.h"
 #include "protocol/capabilities/client_capabilities.h"
@@ -67,9 +68,6 @@ constexpr uint32_t kFirstOnlyFlags = 0x800;
 constexpr uint32_t kPaletteFlag = 0x200;
 constexpr uint16_t kAllDepthsBelow30 = 0xE;
 
-constexpr uint32_t kColourCodeLowest = 1;
-constexpr uint32_t kColourCodeHighest = 14;
-constexpr uint32_t kColourCode30Bits = 14;
 constexpr char16_t kGraphicsPolicyKey[] = u"Software\\Policies\\Orvane\\YRA Client\\Graphics Engine";
 constexpr char16_t kEnableH265Value[] = u"EnableH265";
 
@@ -99,7 +97,7 @@ class HeaderWriter {
 };
 
 uint32_t KeptColourCode(uint32_t code) {
-  return code >= kColourCodeLowest && code <= kColourCodeHighest ? code : 0;
+  return code >= colour_code::kLowest && code <= colour_code::kHighest ? code : 0;
 }
 
 bool H265PolicyEnabled() {
@@ -112,56 +110,43 @@ bool H265PolicyEnabled() {
 
 uint16_t ChosenColourBit(uint32_t sessionCode) {
   switch (sessionCode) {
-    case 3:
+    case colour_code::kPaletted4:
       return colour_bit::k4Bits;
-    case 4:
+    case colour_code::kPaletted8:
       return colour_bit::k8Bits;
-    case 5:
-    case 6:
+    case colour_code::kRgb15:
+    case colour_code::kRgb16:
       return colour_bit::k16Bits;
-    case 7:
+    case colour_code::kRgb24:
       return colour_bit::k32Bits;
-    case kColourCode30Bits:
+    case colour_code::kRgb30:
       return colour_bit::k30Bits;
     default:
       return colour_bit::k4Bits;
   }
 }
 
+// Bits per pixel of a colour-depth bit, and the bit of a bits-per-pixel value.
+struct DepthOfBit {
+  uint16_t bit;
+  uint8_t bitsPerPixel;
+  uint8_t alsoBitsPerPixel;
+};
+constexpr DepthOfBit kDepths[] = {
+    {colour_bit::k32Bits, 24, 32}, {colour_bit::k16Bits, 16, 15}, {colour_bit::k8Bits, 8, 8},
+    {colour_bit::k4Bits, 4, 4},    {colour_bit::k30Bits, 30, 30},
+};
+
 uint8_t BitsPerPixelOfColourBit(uint16_t bit) {
-  switch (bit) {
-    case colour_bit::k32Bits:
-      return 24;
-    case colour_bit::k16Bits:
-      return 16;
-    case colour_bit::k8Bits:
-      return 8;
-    case colour_bit::k4Bits:
-      return 4;
-    case colour_bit::k30Bits:
-      return 30;
-    default:
-      return 0;
-  }
+  for (const DepthOfBit& depth : kDepths)
+    if (depth.bit == bit) return depth.bitsPerPixel;
+  return 0;
 }
 
 uint16_t ColourBitOfBitsPerPixel(uint8_t bitsPerPixel) {
-  switch (bitsPerPixel) {
-    case 4:
-      return colour_bit::k4Bits;
-    case 8:
-      return colour_bit::k8Bits;
-    case 15:
-    case 16:
-      return colour_bit::k16Bits;
-    case 24:
-    case 32:
-      return colour_bit::k32Bits;
-    case 30:
-      return colour_bit::k30Bits;
-    default:
-      return 0;
-  }
+  for (const DepthOfBit& depth : kDepths)
+    if (depth.bitsPerPixel == bitsPerPixel || depth.alsoBitsPerPixel == bitsPerPixel) return depth.bit;
+  return 0;
 }
 
 void SeedSavedDescription(const HeaderWriter& writer, uint16_t chosenBit, uint16_t width, uint16_t height) {
@@ -208,27 +193,27 @@ void FillModuleHeader(QxSessionContext& session, std::span<uint8_t> bytes) {
 
   uint32_t sessionCode = display.sessionColourCode;
   const uint32_t engineCode = display.engineColourCode;
-  if (H265PolicyEnabled()) sessionCode = kColourCode30Bits;
+  if (H265PolicyEnabled()) sessionCode = colour_code::kRgb30;
   session.engineColourCode = KeptColourCode(engineCode);
   session.sessionColourCode = KeptColourCode(sessionCode);
 
   uint16_t mask = colour_bit::k4Bits;
   switch (engineCode) {
-    case 4:
+    case colour_code::kPaletted8:
       mask |= colour_bit::k8Bits;
       break;
-    case 6:
+    case colour_code::kRgb16:
       mask |= colour_bit::k8Bits | colour_bit::k16Bits;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;
       break;
-    case 7:
-    case 8:
+    case colour_code::kRgb24:
+    case colour_code::kRgb32:
       mask |= kAllDepthsBelow30;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;
       break;
-    case kColourCode30Bits:
+    case colour_code::kRgb30:
       mask |= kAllDepthsBelow30 | colour_bit::k30Bits;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;

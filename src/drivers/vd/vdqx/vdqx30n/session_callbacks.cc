@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "colour_codes.h"
 #include "data_arrival.h"
 #include "display/gfx_display.h"
 #include "display/metrics.h"
@@ -40,18 +41,18 @@ engine::DisplayModeRecord g_displayMode{};
 
 uint32_t ModeCodeOfColourCode(uint32_t colourCode) {
   switch (colourCode) {
-    case 3:
-      return 0;
-    case 4:
-      return 1;
-    case 6:
-      return 2;
-    case 7:
-      return 3;
-    case 14:
-      return 4;
+    case colour_code::kPaletted4:
+      return mode_code::k4Bits;
+    case colour_code::kPaletted8:
+      return mode_code::k8Bits;
+    case colour_code::kRgb16:
+      return mode_code::k16Bits;
+    case colour_code::kRgb24:
+      return mode_code::k24Bits;
+    case colour_code::kRgb30:
+      return mode_code::k30Bits;
     default:
-      return 5;
+      return mode_code::k32Bits;
   }
 }
 
@@ -144,22 +145,19 @@ void InitializeDisplay(QxSessionContext& session, ovn::gfx::GfxDisplay& display)
 void NotifyNeighbourChannel(QxSessionContext& session) {
   if (const auto notice = PlatformEntryV2(session.platform, &PlatformLayerInterface::queryQxiChannel))
     notice(&session, 0);
-  engine::ChannelByNameRecord lookup{};
-  lookup.size = sizeof lookup;
-  lookup.one = 1;
-  lookup.three = 3;
-  std::memcpy(lookup.name, kQxiChannel, sizeof kQxiChannel - 1);
-  if (!WdQueryInfo(session.driver, engine::wd_class::kChannelByName, &lookup, sizeof lookup) || !lookup.channel) return;
+  const uint16_t channel = QueryChannelByName(session.driver, kQxiChannel);
+  if (!channel) return;
   struct {
     uint64_t channel;
     uint32_t request;
-  } request{lookup.channel, kQxiStartRequest};
+  } request{channel, kQxiStartRequest};
   EngineQueryInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request);
 }
 
 }  // namespace
 
 uint16_t BitsPerPixelOfModeCode(uint32_t modeCode) {
+  // Indexed by the mode code.
   constexpr uint16_t kBits[] = {4, 8, 16, 24, 30, 32};
   return modeCode < std::size(kBits) ? kBits[modeCode] : kBits[std::size(kBits) - 1];
 }
