@@ -26,7 +26,7 @@ TEST(SharedSegmentTest, ASegmentOfItsOwnSizeHoldsEveryReaderSlot) {
     key.objectVersion = version;
     const auto names = BitmapProvider::SurfaceObjectNames(kWidestBase, key);
     for (const auto& name : names) SharedMemoryObjectBase::Remove(name);
-    SharedSurfaceHolder holder;
+    SharedSurfaceEntry holder;
     ASSERT_TRUE(CreateSharedSurface(holder, names[0], *SharedSegmentSize(key), version));
     ASSERT_TRUE(holder.object->Initialize(key, false, names[1], names[2], names[3]));
     for (uint32_t id = 0; id < kReaderSlots; ++id) ASSERT_NO_THROW(holder.object->AddClient(id));
