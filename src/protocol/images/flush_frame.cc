@@ -4,6 +4,7 @@
 
 #include "display/gfx_display.h"
 #include "protocol/capabilities/client_capabilities.h"
+#include "protocol/commands/round_trip.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/packet_writer.h"
 #include "protocol/upstream/upstream_packets.h"
@@ -49,7 +50,7 @@ uint32_t FrameCount(const QxSessionContext& session) {
 
 }  // namespace
 
-bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNumber, uint16_t, uint8_t priority) {
+bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNumber, uint16_t value, uint8_t priority) {
   DVQ_TRACE(DVQ_ENTRYEXIT, "FlushFrame: frame %u", frameNumber);
   if (ovn::gfx::GfxDisplay* display = session.display) {
     ovn::gfx::FrameStatistics stats;
@@ -64,6 +65,7 @@ bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNum
     } else if (result != 0) {
       DVQ_TRACE(DVQ_ERROR, "FlushFrame: present failed with %d", result);
     }
+    RttAcknowledgeFrame(session, countFrame, frameNumber, value, priority);
     if (countFrame) {
       const bool limitsFrameRate = session.capabilities.clientFpsLimit || session.capabilities.fpsLimitV2.present;
       if (limitsFrameRate && FrameCount(session) > kFramesBeforeRateLimit && stats.fpsLimit != 0) {
