@@ -26,7 +26,7 @@ TEST(SharedSegmentTest, ASegmentOfItsOwnSizeHoldsEveryReaderSlot) {
     key.objectVersion = version;
     const auto names = BitmapProvider::SurfaceObjectNames(kWidestBase, key);
     for (const auto& name : names) SharedMemoryObjectBase::Remove(name);
-    SharedSurfaceHolder holder;
+    SharedSurfaceEntry holder;
     ASSERT_TRUE(CreateSharedSurface(holder, names[0], *SharedSegmentSize(key), version));
     ASSERT_TRUE(holder.object->Initialize(key, false, names[1], names[2], names[3]));
     for (uint32_t id = 0; id < kReaderSlots; ++id) ASSERT_NO_THROW(holder.object->AddClient(id));
@@ -52,6 +52,27 @@ TEST(SharedSegmentTest, NamesCarryTheRegionFromTheSecondVersion) {
   EXPECT_EQ(v4[1], "IpcGBufferOhaManagedSharedMemory_4242_0_object_0_0_1920_1080");
   const auto negative = BitmapProvider::SurfaceObjectNames("B", SharedSurfaceKey(1, {-5, 0, 8, 9}, kObjectVersion2));
   EXPECT_EQ(negative[0], "B_1_-5_0_8_9");
+}
+
+TEST(SharedMemoryObjectTest, TheFirstCreatesAndRemovesTheSecondOpens) {
+  const std::string name = GenericIpc::GetProcessObjectName("SharedMemoryObjectTest");
+  SharedMemoryObjectBase::Remove(name);
+  {
+    SharedMemoryObjectBase first(name);
+    EXPECT_TRUE(first.Created());
+    ASSERT_TRUE(first.Map(300));
+    {
+      SharedMemoryObjectBase second(name);
+      EXPECT_FALSE(second.Created());
+      ASSERT_TRUE(second.Map(248));  // cuts the object to the block's size
+      EXPECT_NE(second.GetAddress(), nullptr);
+    }
+    SharedMemoryObjectBase third(name, SharedMemoryObjectBase::Access::kOpenOnly);
+    EXPECT_FALSE(third.Created());
+    EXPECT_EQ(first.FilePath(), u"C:\\Windows\\Temp\\" + std::u16string(name.begin(), name.end()));
+  }
+  EXPECT_THROW(SharedMemoryObjectBase(name, SharedMemoryObjectBase::Access::kOpenOnly),
+               boost::interprocess::interprocess_exception);
 }
 
 class ProviderTest : public ::testing::Test {
