@@ -24,6 +24,7 @@
 #include "protocol/commands/text_commands.h"
 #include "protocol/images/cache_joins.h"
 #include "protocol/loss_tolerant/loss_tolerant_payload.h"
+#include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -150,9 +151,9 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, Qx2CmdInitiateRtt>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, Qx2CmdRttPingResponse>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, Qx2CmdRttPingRequest>("CMD_QX2_S2C_RTT_PING_REQUEST"),
-    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecCreateContext>(
         "CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
-    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecUpdateContext>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
     Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),

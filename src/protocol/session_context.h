@@ -143,6 +143,8 @@ struct QxSessionContext {
 
   uint32_t lastPingRequestId = 0;
   QxRoundTrip roundTrip;
+  uint8_t pendingPingRequest = 0;  // the next counted frame flush acknowledges lastPingRequestId
+  uint8_t frameAcknowledge = 0;    // the loss-tolerant video context asked for frame acknowledgements
   uint8_t cap42Offered = 0;
   uint32_t cap46Value = 0;
   uint32_t cap47Value = 0;

@@ -5,6 +5,7 @@
 #include "base/checked.h"
 #include "display/forwarders.h"
 #include "display/sys_decode_buffer.h"
+#include "protocol/commands/video_blit_worker.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_receive.h"
 #include "protocol/session_context.h"
@@ -103,10 +104,7 @@ uint32_t GfxBitbltTrickWorkerAvoidCache(QxSessionContext& session, QxUncachedBit
     DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: codec %u", codec);
     return kQxFailed;
   }
-  if (IsVideoCodec(codec)) {
-    DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: video codec %u is not decoded here", codec);
-    return kQxDone;
-  }
+  if (IsVideoCodec(codec)) return BlitVideoFrame(session, p, codec);
   return BlitStillImage(session, p, codec);
 }
 

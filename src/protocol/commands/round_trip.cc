@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t kTicksBeforeGivingUp = 3;
 constexpr uint16_t kImplausibleMs = 60000;
-constexpr uint32_t kFrameAcknowledgementFlag = 1u << 0;
-constexpr uint32_t kSubchannelFromPriority = 0xFFFFFFFF;
 
 // One ping at a time for the whole process, as the server expects of a client.
 struct OutstandingPing {
@@ -155,25 +153,7 @@ uint32_t Qx2CmdRttPingResponse(QxSessionContext& session, QxRttParams& p) {
 }
 
 uint32_t Qx2CmdRttPingRequest(QxSessionContext& session, QxRttParams& p) {
-  const std::lock_guard guard(session.roundTrip.mutex);
-  session.roundTrip.pingRequestPending = true;
-  session.roundTrip.pingRequestId = p.pingValue;
+  session.pendingPingRequest = 1;
   session.lastPingRequestId = p.pingValue;
   return 0;
-}
-
-void RttAcknowledgeFrame(QxSessionContext& session, bool countFrame, uint32_t frame, uint16_t value, uint8_t priority) {
-  QxRoundTrip& rtt = session.roundTrip;
-  bool pending = false;
-  {
-    const std::lock_guard guard(rtt.mutex);
-    pending = rtt.pingRequestPending;
-    rtt.pingRequestPending = false;
-  }
-  const auto& flags = session.capabilities.flags37;
-  if (!countFrame || !pending || !flags.present || !(flags.flags & kFrameAcknowledgementFlag)) return;
-  const uint32_t subchannel =
-      session.forceFrameAckSubchannel != kSubchannelFromPriority ? session.forceFrameAckSubchannel : 2u * priority;
-  SendRttPacket(QxRttKind::kFrameAcknowledgement, session, static_cast<uint16_t>(frame), value, subchannel);
-  DVQ_TRACE(DVQ_INFO, "FlushFrame: frame %u acknowledged", frame);
 }

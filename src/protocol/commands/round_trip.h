@@ -22,8 +22,6 @@ struct QxRoundTrip {
   uint16_t period = 0;
   uint16_t lastMeasured = 0;
   uint16_t lastPingId = 0;
-  bool pingRequestPending = false;
-  uint32_t pingRequestId = 0;
 };
 
 uint32_t Qx2CmdInitiateRtt(QxSessionContext& session, QxRttParams& p);
@@ -36,7 +34,3 @@ void RttSendPing(QxSessionContext& session);
 void RttHandleResponse(QxSessionContext& session, uint16_t id);
 void RttTeardown(QxSessionContext& session);
 void RttTimerCallback(void* session);
-
-// The frame flush's part: acknowledges a pending ping request for a frame that counts, when the server asked for
-// frame acknowledgements (capability 37, flag bit 0); the request is cleared either way.
-void RttAcknowledgeFrame(QxSessionContext& session, bool countFrame, uint32_t frame, uint16_t value, uint8_t priority);

@@ -1,0 +1,14 @@
+#pragma once
+// Splits H.264 byte-stream data (start codes before each NAL unit) into its access units, so that data which carries
+// several pictures is decoded one picture at a time and none of them waits for a later call.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace decoders {
+
+// The access units of data in order; data without a second picture comes back whole.
+std::vector<std::span<const uint8_t>> SplitH264AccessUnits(std::span<const uint8_t> data);
+
+}  // namespace decoders
