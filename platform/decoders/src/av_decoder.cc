@@ -140,9 +140,10 @@ DecodeResult AvDecoder::Decode(std::span<const uint8_t> data) {
   if (codec_ != VideoCodec::kH264) return DecodeUnit(data);
   // Each picture of the data comes out on its own, and the newest stays current.
   DecodeResult result = DecodeResult::kNeedMoreData;
-  for (const std::span<const uint8_t> unit : SplitH264AccessUnits(data)) {
-    const DecodeResult unitResult = DecodeUnit(unit);
-    if (unitResult == DecodeResult::kError) return unitResult;
+  for (const H264AccessUnit& unit : SplitH264AccessUnits(data)) {
+    const DecodeResult unitResult = DecodeUnit(unit.bytes);
+    // libavcodec keeps the parameter sets of a unit without slices, and calls it invalid for the missing picture.
+    if (unitResult == DecodeResult::kError && unit.hasSlice) return unitResult;
     if (unitResult == DecodeResult::kPicture) result = unitResult;
   }
   return result;

@@ -40,8 +40,8 @@ bool StartsAccessUnit(uint8_t type, std::span<const uint8_t> nal) {
 
 }  // namespace
 
-std::vector<std::span<const uint8_t>> SplitH264AccessUnits(std::span<const uint8_t> data) {
-  std::vector<std::span<const uint8_t>> units;
+std::vector<H264AccessUnit> SplitH264AccessUnits(std::span<const uint8_t> data) {
+  std::vector<H264AccessUnit> units;
   size_t unitStart = 0;
   bool unitHasSlice = false;
   size_t codeStart = 0;
@@ -52,13 +52,13 @@ std::vector<std::span<const uint8_t>> SplitH264AccessUnits(std::span<const uint8
     if (nalStart >= data.size()) break;
     const uint8_t type = data[nalStart] & kNalTypeMask;
     if (unitHasSlice && StartsAccessUnit(type, data.subspan(nalStart))) {
-      units.push_back(data.subspan(unitStart, codeStart - unitStart));
+      units.push_back({data.subspan(unitStart, codeStart - unitStart), true});
       unitStart = codeStart;
       unitHasSlice = false;
     }
     if (type == kNalSlice || type == kNalIdrSlice) unitHasSlice = true;
   }
-  units.push_back(data.subspan(unitStart));
+  units.push_back({data.subspan(unitStart), unitHasSlice});
   return units;
 }
 

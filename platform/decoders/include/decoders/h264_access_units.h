@@ -8,7 +8,12 @@
 
 namespace decoders {
 
+struct H264AccessUnit {
+  std::span<const uint8_t> bytes;
+  bool hasSlice = false;  // false for parameter sets and messages alone, which make no picture
+};
+
 // The access units of data in order; data without a second picture comes back whole.
-std::vector<std::span<const uint8_t>> SplitH264AccessUnits(std::span<const uint8_t> data);
+std::vector<H264AccessUnit> SplitH264AccessUnits(std::span<const uint8_t> data);
 
 }  // namespace decoders
