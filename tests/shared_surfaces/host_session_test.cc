@@ -59,8 +59,8 @@ TEST_F(HostSessionTest, TheReaderEndsWithTheHostsScreenshotAndOnlyTheTokenIsAdmi
   const std::string hostPicture = Path("host.png");
   const std::string readerPicture = Path("reader.png");
   ChildProcess host({VDQX_HOST_PATH, "--headless", "--screenshot", hostPicture});
-  ChildProcess reader({SURFACE_READER, std::to_string(host.Pid()), "--frames", kAllFrames, "--screenshot",
-                       readerPicture});
+  ChildProcess reader(
+      {SURFACE_READER, std::to_string(host.Pid()), "--frames", kAllFrames, "--screenshot", readerPicture});
   ASSERT_EQ(reader.ReadLine(kFirstFrameMs), "frame 1: surface 0, 1024x768");
 
   for (const char* token : {"token-of-the-sessio", "token-of-the-session!", "", static_cast<const char*>(nullptr)}) {
