@@ -1,5 +1,7 @@
 #include "surface_client.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -7,9 +9,11 @@
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/sync/sharable_lock.hpp>
 
+#include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/messages/records.h"
 #include "shared_surfaces/transport/object_names.h"
 #include "win32/handles.h"
+#include "win32/interprocess_directory.h"
 #include "win32/process.h"
 #include "win32/sync.h"
 
@@ -21,6 +25,7 @@ using namespace gbuffer;
 namespace {
 
 constexpr int kPollMs = 50;
+constexpr const char* kQueuePrefix = "VdqxSurfaceReader_";
 constexpr int kAttachPollMs = 5;
 constexpr uint32_t kReadLockMs = 1000;
 
@@ -33,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 SurfaceClient::SurfaceClient(uint32_t serverProcessId, const std::string& queueTag)
-    : serverProcessId_(serverProcessId),
-      queueName_("VdqxSurfaceReader_" + std::to_string(GetCurrentProcessId()) + queueTag) {
+    : serverProcessId_(serverProcessId), queueName_(kQueuePrefix + std::to_string(GetCurrentProcessId()) + queueTag) {
+  RemoveQueuesOfEndedReaders();
   GenericIpc::Ipc::Remove(queueName_);
   listener_ = std::make_unique<GenericIpc::IpcListener<IClientConnectionInterfaceOha, ClientCommands>>(
       queueName_, GenericIpc::QueueMode::kCreate, GenericIpc::kSendTimeoutMs, this, service_.Stopping());
@@ -46,6 +51,21 @@ SurfaceClient::~SurfaceClient() {
   listener_.reset();
   const std::lock_guard<std::mutex> guard(lock_);
   Detach();
+}
+
+// A reader that was killed leaves its queue behind; the next reader to start removes it.
+void SurfaceClient::RemoveQueuesOfEndedReaders() {
+  const std::string directory = NativeSharedDirectory();
+  if (directory.empty()) return;
+  for (const std::string& name : win32::InterprocessObjectNames(directory)) {
+    if (!name.starts_with(kQueuePrefix)) continue;
+    uint32_t processId = 0;
+    const char* digits = name.c_str() + std::strlen(kQueuePrefix);
+    const auto [end, error] = std::from_chars(digits, name.c_str() + name.size(), processId);
+    if (error != std::errc() || processId == 0) continue;
+    const win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) GenericIpc::Ipc::Remove(name);
+  }
 }
 
 bool SurfaceClient::ServerAlive() const {
@@ -89,6 +109,12 @@ bool SurfaceClient::WaitFor(uint16_t command, int timeoutMs, Event& event) {
     }
     if (changed_.wait_until(guard, end) == std::cv_status::timeout) return false;
   }
+}
+
+bool SurfaceClient::HasReceived(uint16_t command, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::find(received_.begin(), received_.end(), command) != received_.end(); });
 }
 
 std::vector<uint16_t> SurfaceClient::ReceivedCommands() {

@@ -89,6 +89,8 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
 
   // What the server said, in order: the command ids it sent.
   std::vector<uint16_t> ReceivedCommands();
+  // Waits until the server has sent command, at most timeoutMs.
+  bool HasReceived(uint16_t command, int timeoutMs);
 
  private:
   struct Event {
@@ -102,6 +104,7 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
               uint32_t objectVersion);
   void Detach();
   bool ServerAlive() const;
+  static void RemoveQueuesOfEndedReaders();
 
   uint32_t serverProcessId_ = 0;
   uint32_t contextId_ = 1;

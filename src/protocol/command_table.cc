@@ -1,5 +1,9 @@
 #include "protocol/command_table.h"
 
+#include <cstddef>
+#include <mutex>
+#include <type_traits>
+
 #include "protocol/command_stream.h"
 #include "protocol/commands/blit_commands.h"
 #include "protocol/commands/cache_commands.h"
@@ -17,6 +21,8 @@
 #include "protocol/commands/surface_commands.h"
 #include "protocol/commands/text_commands.h"
 #include "protocol/images/cache_joins.h"
+#include "protocol/loss_tolerant/loss_tolerant_payload.h"
+#include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -143,12 +149,12 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, nullptr>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, nullptr>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
     Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, nullptr>("CMD_QX2_S2C_RTT_PING_REQUEST"),
-    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecCreateContext>(
         "CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
-    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecUpdateContext>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
-    Bare("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
+    Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
     Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, nullptr>("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 

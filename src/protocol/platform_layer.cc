@@ -29,6 +29,11 @@ constexpr auto kDirectWriteRetryDelay = std::chrono::milliseconds(1);
 constexpr uint32_t kFullScalePercent = 100;
 constexpr uint32_t kPointerImageBusy = 0x80000013;
 constexpr uint16_t kDpiArraysBoth = 3;
+constexpr uint32_t kModeObjectKind = 1;
+// The direct write's fixed arguments around the priority.
+constexpr uint32_t kDirectWriteReserved = 0;
+constexpr uint32_t kDirectWriteOne = 1;
+constexpr uint32_t kDirectWriteZero = 0;
 
 const char kMtopModule[] = "OVNMTOP";
 const char kCaptureHelperModule[] = "OVNSESSIONCAPTUREHELPER";
@@ -199,7 +204,8 @@ bool SendToServerDirect(engine::DriverRecord* /*driver*/, const void* data, uint
       DVQ_TRACE(DVQ_ERROR, "SendToServerDirect: no direct write");
       return false;
     }
-    const uint32_t result = write(context, link.graphicsChannel, data, length, 0, 1, UpstreamPriority(priority), 0);
+    const uint32_t result = write(context, link.graphicsChannel, data, length, kDirectWriteReserved, kDirectWriteOne,
+                                  UpstreamPriority(priority), kDirectWriteZero);
     if (result == engine::status::kSuccess) return true;
     if (result != engine::status::kWriteBusy && result != engine::status::kWriteBusyAgain) {
       DVQ_TRACE(DVQ_ERROR, "SendToServerDirect: the write failed with %u", result);
@@ -250,7 +256,8 @@ void PlGetMonitorInfo(QxSessionContext* session, QxCapabilityRecord* capabilitie
 void PlUpdateGraphicsMode(QxSessionContext* session, const engine::ModeArgument* mode) {
   const engine::GraphicsLibrary* graphics = TheEngineLink().Graphics();
   uint64_t object = 0;
-  if (!session || !graphics || !graphics->createModeObject || graphics->createModeObject(1, mode, &object) != 0) {
+  if (!session || !graphics || !graphics->createModeObject ||
+      graphics->createModeObject(kModeObjectKind, mode, &object) != 0) {
     DVQ_TRACE(DVQ_ERROR, "PlUpdateGraphicsMode: no mode object");
     return;
   }
@@ -332,18 +339,6 @@ bool ProfileBoolean(const char* section, const char* key, bool defaultValue) {
   return profile->readBoolean(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-uint16_t ChannelByName(engine::DriverRecord* driver, const char* name) {
-  const size_t length = std::strlen(name);
-  if (length >= kChannelNameBytes) return 0;
-  engine::ChannelByNameRecord record{};
-  record.size = kChannelByNameSize;
-  record.one = kChannelByNameOne;
-  record.three = kChannelByNameThree;
-  std::memcpy(record.name, name, length);
-  if (!WdQueryInfo(driver, engine::wd_class::kChannelByName, &record, sizeof record)) return 0;
-  return record.channel;
-}
-
 // The administrator's viewer switch; when it is on, the configured viewer token.
 bool ViewerAdmitted(std::string* text) {
   DWORD enabled = 0;
@@ -367,6 +362,15 @@ bool ViewerAdmitted(std::string* text) {
   return true;
 }
 
+// Compares a presented token with the expected one in a time that does not tell how much of it was right.
+bool TokensEqual(const std::string& presented, const char* expected) {
+  const size_t expectedLength = std::strlen(expected);
+  uint8_t difference = presented.size() == expectedLength ? 0 : 1;
+  for (size_t i = 0; i < presented.size(); ++i)
+    difference |= static_cast<uint8_t>(presented[i] ^ (i < expectedLength ? expected[i] : 0));
+  return difference == 0;
+}
+
 bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char* module, const std::string& token,
                               std::string* text) {
   if (!session || !module || !*module) return false;
@@ -374,11 +378,13 @@ bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char
     char expected[kCaptureTokenBytes] = {};
     if (!EngineQueryInfo(engine::engine_class::kCaptureToken, expected, sizeof expected)) return false;
     expected[sizeof expected - 1] = 0;
-    if (token.empty() || token != expected) return false;
+    if (token.empty() || !TokensEqual(token, expected)) return false;
     if (text) *text = "OK";
     return true;
   }
-  const uint16_t channel = ChannelByName(session->driver, module);
+  // The payload holds 128 bytes of token: a longer one would be judged by its beginning alone.
+  if (token.size() > kCaptureTokenFieldBytes) return false;
+  const uint16_t channel = QueryChannelByName(session->driver, module);
   if (channel == 0) {
     DVQ_TRACE(DVQ_INFO, "ValidateConnectionV2: no channel %s", module);
     return ViewerAdmitted(text);
@@ -417,7 +423,7 @@ bool QueryWardvaleScreenCapture() {
 
 void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
   if (!session) return;
-  const uint16_t channel = ChannelByName(session->driver, kQxiChannel);
+  const uint16_t channel = QueryChannelByName(session->driver, kQxiChannel);
   if (channel == 0) return;
   struct {
     uint64_t channel;
@@ -534,6 +540,18 @@ std::string GetModuleDirectoryA() {
 
 void PlSetEventCallback(PlEventCallback callback, uint64_t context) {
   g_eventCallback = {callback, context};
+}
+
+uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= kChannelNameBytes) return 0;
+  engine::ChannelByNameRecord record{};
+  record.size = kChannelByNameSize;
+  record.one = kChannelByNameOne;
+  record.three = kChannelByNameThree;
+  std::memcpy(record.name, name, length);
+  if (!WdQueryInfo(driver, engine::wd_class::kChannelByName, &record, sizeof record)) return 0;
+  return record.channel;
 }
 
 bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value) {

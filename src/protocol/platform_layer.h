@@ -135,6 +135,10 @@ std::string GetModuleDirectoryA();
 using PlEventCallback = void (*)(uint64_t context, uint8_t code, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 void PlSetEventCallback(PlEventCallback callback, uint64_t context);
 
+// The engine's channel number of another channel driver (WD query class 59); 0 when there is none, or for a name
+// longer than seven characters.
+uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name);
+
 // WD class 54: true when the engine knows the position (word 8 set, word 12 clear); value gets word 16, or 0 when
 // the query fails.
 bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value = nullptr);

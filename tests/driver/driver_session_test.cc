@@ -235,6 +235,19 @@ TEST_F(DriverTest, ANullBufferIsAnEmptyOne) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+TEST_F(DriverTest, TheSessionWindowBecomesTheEnginesWindowObject) {
+  ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->SetInformation(engine::driver_class::kSessionWindow, nullptr, 0),
+            engine::status::kAllocationFailed)
+      << "no window record, no window object";
+  EXPECT_EQ(engine_->WindowObject(), 0u);
+  EXPECT_EQ(engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_)), engine::status::kSuccess);
+  EXPECT_NE(engine_->WindowObject(), 0u);
+  EXPECT_EQ(engine_->SetInformation(100, nullptr, 0), engine::status::kSuccess) << "other classes change nothing";
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
 TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   OpenSession();
   Play(server::Stream().Init(Init(0xAAAA, 640, 480)).EndOfFrame().Take());
@@ -243,9 +256,26 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_EQ(mode.height, 480u);
   EXPECT_EQ(mode.desktopWidth, 640u);
   EXPECT_EQ(mode.bitsPerPixel, 24);
-  EXPECT_NE(engine_->WindowObject(), 0u);
+  EXPECT_EQ(mode.flags & 1, 1) << "the client takes capability updates";
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
-  EXPECT_EQ(engine_->WindowObject(), 0u) << "close gives the window object back";
+}
+
+TEST_F(DriverTest, BuffersFromSeveralEngineThreadsAreTakenOneAtATime) {
+  constexpr int kThreads = 4;
+  constexpr int kBuffersEach = 100;
+  OpenSession();
+  Play(server::Stream().Init(Init(0xDDDD)).EndOfFrame().Take());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kBuffersEach; ++i)
+        Play(server::Stream().Fill({static_cast<uint8_t>(t), 0, 0}, {0, 0, 4, 4}).EndOfFrame().Take());
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_FALSE(engine_->SessionEnded());
+  EXPECT_EQ(window_.Presents(), 1u + kThreads * kBuffersEach);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
 TEST_F(DriverTest, PublishesItsCountersWhileTheSessionRuns) {

@@ -187,6 +187,18 @@ TEST_F(SessionPixelsTest, ABitmapThatDoesNotDecodeEndsTheSession) {
   EXPECT_NE(session->protocolStatus, 0u);
 }
 
+TEST_F(SessionPixelsTest, APalettedTrickBitmapLooksItsIndexesUpInThePalette) {
+  Start();
+  StreamBuilder b;
+  b.Command(0xA6).Var(5).Raw({3, 0, 0xFF, 0, 0});              // handle 0: a colour table of one colour, red
+  b.Command(0x9B).U8(1).U16(0);                                // palette entry 1 is red
+  b.Command(0xA6).Var(5).U8(1).U8(0x03).U8(0x01).Raw({1, 0});  // handle 1: 2 x 1 pixels of 8 bits, raw
+  b.Command(0xA1).U16(1).Delta(50, 20).EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(50, 20), kRed);
+  EXPECT_EQ(window.At(51, 20), kBlack);
+}
+
 TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   Start();
   // 2 x 2 pixels of 24 bits (blue, green, red), rows unpadded on the wire: red, blue / white, black; sent as 8 and

@@ -104,8 +104,9 @@ TEST_F(ReadersTest, AStoppedReaderDelaysFramesNoLongerThanTheRetriesAllow) {
     stopped.Signal(SIGSTOP);
     ChildProcess bystander(PeerReader("frames", 400));
     EXPECT_EQ(bystander.Wait(), 0);
-    // Three write-lock attempts of 2 s against a living holder, then the re-creation with its 0.5 s wait.
-    EXPECT_LE(pump.LongestMs(), 7000);
+    // Three write-lock attempts of 2 s against a living holder, then the re-creation: its 0.5 s wait for answers
+    // and a send of up to 2 s to the stopped reader, whose queue nobody empties.
+    EXPECT_LE(pump.LongestMs(), 9000);
     RecordProperty(std::string("longest_update_ms_stopped_") + mode, std::to_string(pump.LongestMs()));
     stopped.Signal(SIGKILL);
   }
@@ -119,12 +120,14 @@ TEST_F(ReadersTest, RandomBytesOnTheQueueLeaveTheServerServing) {
   EXPECT_EQ(reader.Wait(), 0);
 }
 
-// Every object in the shared directory that carries processId in its name.
+// Every object of the service in the shared directory that carries processId in its name.
 std::vector<std::string> ObjectsOf(pid_t processId) {
   std::vector<std::string> found;
   const std::string mark = "_" + std::to_string(processId);
-  for (const std::string& name : win32::InterprocessObjectNames(gbuffer::NativeSharedDirectory()))
+  for (const std::string& name : win32::InterprocessObjectNames(gbuffer::NativeSharedDirectory())) {
+    if (!name.starts_with("IpcGBufferOha")) continue;
     if (name.find(mark + "_") != std::string::npos || name.ends_with(mark)) found.push_back(name);
+  }
   return found;
 }
 
@@ -183,11 +186,12 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
 TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {
   setenv("VDQX_CAPTURE_TOKEN", kTestToken, 1);
   {
-    ChildProcess host({SURFACE_PEER, "host", "16", "16", "1500"});
+    ChildProcess host({SURFACE_PEER, "host", "16", "16", "60000"});
     ASSERT_EQ(host.ReadLine(kLineMs), "ready");
     ChildProcess reader({SURFACE_PEER, "reader", std::to_string(host.Pid()), "frames", "3"});
     EXPECT_EQ(reader.Wait(), 0);
     EXPECT_FALSE(ObjectsOf(host.Pid()).empty());
+    host.Signal(SIGTERM);
     EXPECT_EQ(host.Wait(), 0);
     EXPECT_EQ(ObjectsOf(host.Pid()), std::vector<std::string>{});
   }
@@ -198,7 +202,7 @@ TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {
   EXPECT_EQ(reader.Wait(), 0);
   killed.Signal(SIGKILL);
   killed.Wait();
-  EXPECT_FALSE(ObjectsOf(killed.Pid()).empty());
+  // (Any server that starts meanwhile, in another test's process, may already have removed them.)
   PictureOwner owner;
   ASSERT_NE(gbuffer::StartServer(&owner, TokenValidator()), nullptr);
   EXPECT_EQ(ObjectsOf(killed.Pid()), std::vector<std::string>{});

@@ -108,6 +108,8 @@ TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
   server_->CreateSurface(0, kWidth, kHeight, 0);
   auto reader = ConnectedReader("");
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  Frame frame;
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the picture at subscription is in
   server_->UpdateSurface(0);
   const std::lock_guard<std::mutex> guard(owner_.lock);
   ASSERT_EQ(owner_.copies.size(), 2u);
@@ -120,6 +122,8 @@ TEST_F(ServerTest, AFrameDuringAnUpdateIsCopiedWhenTheUpdateEnds) {
   server_->CreateSurface(0, kWidth, kHeight, 0);
   auto reader = ConnectedReader("");
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  Frame first;
+  ASSERT_TRUE(reader->ReadFrame(first, kAnswerMs));
   size_t before = 0;
   {
     std::unique_lock<std::mutex> guard(owner_.lock);
@@ -181,6 +185,7 @@ TEST_F(ServerTest, OlderWayClientsArePushedApplicationSurfaces) {
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
   EXPECT_EQ(frame.surfaceId, 3u);
   EXPECT_TRUE(ShowsPicture(frame, 0, 0));
+  ASSERT_TRUE(reader->HasReceived(gbuffer::kCreateSurfaceCommand, kAnswerMs));
   const auto commands = reader->ReceivedCommands();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), gbuffer::kCreateSurfaceCommand), 1);
   // Such a context cannot subscribe.
@@ -243,8 +248,7 @@ TEST_F(ServerTest, DestroyedSurfaceIsAnnouncedAndItsSubscriptionsGo) {
   ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
   EXPECT_TRUE(server_->DestroySurface(0));
   EXPECT_FALSE(server_->IsSubscriptionOnSurface(0));
-  const auto commands = reader->ReceivedCommands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), gbuffer::kDestroySurfaceExCommand), commands.end());
+  EXPECT_TRUE(reader->HasReceived(gbuffer::kDestroySurfaceExCommand, kAnswerMs));
 }
 
 }  // namespace

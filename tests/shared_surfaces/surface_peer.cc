@@ -1,12 +1,15 @@
 // The other processes of the shared-surface tests.
-//   surface_peer host WIDTH HEIGHT MILLISECONDS   a session's server with one desktop surface of a fixed picture
+//   surface_peer host WIDTH HEIGHT MILLISECONDS   a session's server with one desktop surface of a fixed picture,
+//                                                 until the time is up or it is asked to end (SIGTERM)
 //   surface_peer reader PID MODE [COUNT]          a reader that reads, holds a lock, or stops reading
 // Each prints one line when it reaches the state that the test waits for.
 
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -19,9 +22,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-// Longer than the server may hold a frame back for a reader that keeps its lock.
-constexpr int kFrameWaitMs = 10000;
+// Longer than the server may hold commands and frames back while a reader keeps its lock (three 2 s attempts and
+// the re-creation).
+constexpr int kWaitMs = 15000;
+constexpr int kFrameWaitMs = 15000;
 constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 
 class PictureOwner : public gbuffer::IBitmap {
@@ -38,7 +42,15 @@ class PictureOwner : public gbuffer::IBitmap {
   uint32_t height_;
 };
 
+std::atomic<bool> hostAsked{false};
+
+// Asked to end, the host ends as a session does: it stops its server.
+void EndHost(int) {
+  hostAsked = true;
+}
+
 int Host(uint32_t width, uint32_t height, int milliseconds) {
+  std::signal(SIGTERM, EndHost);
   PictureOwner owner(width, height);
   gbuffer::IGBufferOha* server = gbuffer::StartServer(&owner, surface_test::TokenValidator());
   if (!server) return 1;
@@ -46,7 +58,7 @@ int Host(uint32_t width, uint32_t height, int milliseconds) {
   std::printf("ready\n");
   std::fflush(stdout);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end && !hostAsked) {
     server->UpdateSurface(0);
     std::this_thread::sleep_for(kFramePeriod);
   }

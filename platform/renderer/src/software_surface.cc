@@ -1,6 +1,7 @@
 #include "software_surface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -204,6 +205,280 @@ bool SoftwareSurface::ChangeTextBackgroundColor(const GfxColor* color) {
   return true;
 }
 
+bool SoftwareSurface::TextOut(const ovn::gfx::GfxText* text) {
+  if (!text || (text->count && !text->glyphs)) return false;
+  const std::lock_guard hold(canvas_->lock);
+  const Region area = DrawableArea(text->bounds, true);
+  const std::vector<base::Rect> boxes = area.Rects();
+  if (state_.opaqueText) {
+    const uint32_t background = palette_->Resolve(state_.textBackground);
+    for (const base::Rect& box : boxes) {
+      pixman_fill(canvas_->Data(), int(canvas_->width), 32, box.left, box.top, int(box.Width()), int(box.Height()),
+                  background);
+    }
+  }
+  const uint32_t color = palette_->Resolve(state_.text);
+  int64_t penX = text->originX;
+  int64_t penY = text->originY;
+  for (uint32_t i = 0; i < text->count; ++i) {
+    const ovn::gfx::GfxGlyph& glyph = text->glyphs[i];
+    const uint64_t rowBytes = (uint64_t{glyph.width} + 7) / 8;
+    // A glyph with too few bytes draws nothing; the pen still moves.
+    if (glyph.bits && rowBytes * glyph.height <= glyph.bitsLength) {
+      const int64_t left = penX + glyph.dx1;
+      const int64_t top = penY + glyph.dy1;
+      const base::Rect cell = RectFromOriginSize(left, top, glyph.width, glyph.height);
+      for (const base::Rect& box : boxes) {
+        const base::Rect part = base::Intersect(cell, box);
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+          const uint8_t* row = glyph.bits + size_t(y - top) * rowBytes;
+          uint32_t* out = canvas_->Row(y);
+          for (int32_t x = part.left; x < part.right; ++x) {
+            const uint64_t bit = uint64_t(x - left);
+            if (row[bit / 8] & (0x80 >> (bit % 8))) out[x] = color;
+          }
+        }
+      }
+    }
+    penX += glyph.dx2;
+    penY += glyph.dy2;
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
+void SoftwareSurface::DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area) {
+  const base::Rect bounds = canvas_->Bounds();
+  // A line far longer than any surface is first cut to the surface's neighbourhood, so that only its visible part
+  // is walked.
+  constexpr int64_t kWalkLimit = int64_t{1} << 20;
+  bool drawEnd = false;
+  if (std::max(std::abs(x1 - x0), std::abs(y1 - y0)) > kWalkLimit) {
+    double t0 = 0, t1 = 1;
+    const double dx = double(x1 - x0), dy = double(y1 - y0);
+    const auto cut = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0)
+        t0 = std::max(t0, r);
+      else
+        t1 = std::min(t1, r);
+      return t0 <= t1;
+    };
+    const double lo = -2, hiX = double(bounds.right) + 2, hiY = double(bounds.bottom) + 2;
+    if (!cut(-dx, double(x0) - lo) || !cut(dx, hiX - double(x0)) || !cut(-dy, double(y0) - lo) ||
+        !cut(dy, hiY - double(y0))) {
+      return;
+    }
+    drawEnd = t1 < 1;
+    const int64_t cx0 = int64_t(std::llround(double(x0) + t0 * dx)), cy0 = int64_t(std::llround(double(y0) + t0 * dy));
+    const int64_t cx1 = int64_t(std::llround(double(x0) + t1 * dx)), cy1 = int64_t(std::llround(double(y0) + t1 * dy));
+    x0 = cx0, y0 = cy0, x1 = cx1, y1 = cy1;
+  }
+  const int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx - dy;
+  int64_t x = x0, y = y0;
+  const auto plot = [&](int64_t px, int64_t py) {
+    if (px < bounds.left || py < bounds.top || px >= bounds.right || py >= bounds.bottom) return;
+    if (!pixman_region32_contains_point(area.Raw(), int(px), int(py), nullptr)) return;
+    canvas_->Row(int32_t(py))[px] = color;
+  };
+  while (x != x1 || y != y1) {
+    plot(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += sx;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  if (drawEnd) plot(x, y);
+}
+
+bool SoftwareSurface::DrawPath(const ovn::gfx::GfxPath* path) {
+  if (!path) return false;
+  const uint8_t kind = path->flags & ovn::gfx::GfxPath::kKindMask;
+  if (path->count && ((kind == ovn::gfx::GfxPath::kSegments && !path->segments) ||
+                      (kind == ovn::gfx::GfxPath::kSubpaths && !path->subpaths))) {
+    return false;
+  }
+  const std::lock_guard hold(canvas_->lock);
+  if (path->flags & ovn::gfx::GfxPath::kHasColor) state_.path = path->color;
+  const uint32_t color = palette_->Resolve(state_.path);
+  const Region area = DrawableArea(canvas_->Bounds(), true);
+  if (kind == ovn::gfx::GfxPath::kSegments) {
+    for (uint32_t i = 0; i < path->count; ++i) {
+      const ovn::gfx::GfxPathSegment& s = path->segments[i];
+      DrawLine(s.x0, s.y0, s.x1, s.y1, color, area);
+    }
+  } else if (kind == ovn::gfx::GfxPath::kSubpaths) {
+    // Right, down, left, up.
+    constexpr int64_t kStepX[4] = {1, 0, -1, 0};
+    constexpr int64_t kStepY[4] = {0, 1, 0, -1};
+    int64_t x = path->startX, y = path->startY;
+    for (uint32_t i = 0; i < path->count; ++i) {
+      const ovn::gfx::GfxSubpath& subpath = path->subpaths[i];
+      const bool draws = !(subpath.type & 1);
+      for (uint32_t k = 0; k < subpath.pointCount && subpath.points; ++k) {
+        const ovn::gfx::GfxPathPoint& point = subpath.points[k];
+        const int64_t distance = (point.code & 0x3F) ? (point.code & 0x3F) : point.value;
+        const int64_t nx = x + kStepX[point.code >> 6] * distance, ny = y + kStepY[point.code >> 6] * distance;
+        if (draws) DrawLine(x, y, nx, ny, color, area);
+        x = nx;
+        y = ny;
+      }
+    }
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
+namespace {
+
+struct Channels {
+  int64_t r, g, b;
+};
+
+Channels ColorOf(const ovn::gfx::GfxVertex& v) {
+  return {v.red >> 8, v.green >> 8, v.blue >> 8};
+}
+
+uint32_t Pack(int64_t r, int64_t g, int64_t b) {
+  const auto cut = [](int64_t c) { return uint32_t(std::clamp<int64_t>(c, 0, 255)); };
+  return cut(r) << 16 | cut(g) << 8 | cut(b);
+}
+
+}  // namespace
+
+void SoftwareSurface::FillGradientRect(bool vertical, const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b,
+                                       const Region& area) {
+  // The colour runs from the vertex at the left (top) to the one at the right (bottom).
+  const ovn::gfx::GfxVertex& first = (vertical ? a.y <= b.y : a.x <= b.x) ? a : b;
+  const ovn::gfx::GfxVertex& last = &first == &a ? b : a;
+  const base::Rect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const int64_t from = vertical ? rect.top : rect.left;
+  const int64_t span = vertical ? rect.Height() : rect.Width();
+  if (span <= 0) return;
+  const Channels c0 = ColorOf(first), c1 = ColorOf(last);
+  Region region(rect);
+  region.Intersect(area);
+  for (const base::Rect& box : region.Rects()) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      uint32_t* row = canvas_->Row(y);
+      for (int32_t x = box.left; x < box.right; ++x) {
+        const int64_t at = (vertical ? y : x) - from;
+        row[x] =
+            Pack(c0.r + (c1.r - c0.r) * at / span, c0.g + (c1.g - c0.g) * at / span, c0.b + (c1.b - c0.b) * at / span);
+      }
+    }
+  }
+}
+
+void SoftwareSurface::FillGradientTriangle(const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b,
+                                           const ovn::gfx::GfxVertex& c, const Region& area) {
+  using Wide = __int128;
+  // Edge functions at pixel centres, in coordinates doubled so that the centres are whole.
+  const auto edge = [](const ovn::gfx::GfxVertex& p, const ovn::gfx::GfxVertex& q, int64_t x2, int64_t y2) {
+    return Wide(2 * int64_t{q.x} - 2 * int64_t{p.x}) * (y2 - 2 * int64_t{p.y}) -
+           Wide(2 * int64_t{q.y} - 2 * int64_t{p.y}) * (x2 - 2 * int64_t{p.x});
+  };
+  const ovn::gfx::GfxVertex* v[3] = {&a, &b, &c};
+  Wide doubledArea = edge(a, b, 2 * int64_t{c.x}, 2 * int64_t{c.y});
+  if (doubledArea == 0) return;
+  if (doubledArea < 0) {
+    std::swap(v[1], v[2]);
+    doubledArea = -doubledArea;
+  }
+  // Pixels on an edge belong to the triangle whose edge is a top or left one, so that neighbours leave no crack.
+  const auto ownsEdge = [](const ovn::gfx::GfxVertex& p, const ovn::gfx::GfxVertex& q) {
+    return (p.y == q.y && q.x < p.x) || q.y < p.y;
+  };
+  const bool owns[3] = {ownsEdge(*v[1], *v[2]), ownsEdge(*v[2], *v[0]), ownsEdge(*v[0], *v[1])};
+  const Channels col[3] = {ColorOf(*v[0]), ColorOf(*v[1]), ColorOf(*v[2])};
+  const base::Rect bounds{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                          std::max({a.y, b.y, c.y})};
+  Region region(RectFromOriginSize(bounds.left, bounds.top, bounds.Width() + 1, bounds.Height() + 1));
+  region.Intersect(area);
+  for (const base::Rect& box : region.Rects()) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      uint32_t* row = canvas_->Row(y);
+      for (int32_t x = box.left; x < box.right; ++x) {
+        const int64_t px = 2 * int64_t{x} + 1, py = 2 * int64_t{y} + 1;
+        const Wide w[3] = {edge(*v[1], *v[2], px, py), edge(*v[2], *v[0], px, py), edge(*v[0], *v[1], px, py)};
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) inside = inside && (w[i] > 0 || (w[i] == 0 && owns[i]));
+        if (!inside) continue;
+        const auto mix = [&](int64_t Channels::*channel) {
+          const Wide sum = w[0] * (col[0].*channel) + w[1] * (col[1].*channel) + w[2] * (col[2].*channel);
+          return int64_t(sum / doubledArea);
+        };
+        row[x] = Pack(mix(&Channels::r), mix(&Channels::g), mix(&Channels::b));
+      }
+    }
+  }
+}
+
+bool SoftwareSurface::GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices,
+                                   uint32_t meshCount, const uint32_t* mesh) {
+  if (mode > ovn::gfx::kGradientTriangles || (meshCount && (!mesh || !vertices))) return false;
+  const uint32_t perElement = mode == ovn::gfx::kGradientTriangles ? 3 : 2;
+  const std::lock_guard hold(canvas_->lock);
+  const Region area = DrawableArea(canvas_->Bounds(), true);
+  for (uint32_t e = 0; e < meshCount; ++e) {
+    const uint32_t* element = mesh + size_t{e} * perElement;
+    bool present = true;
+    for (uint32_t k = 0; k < perElement; ++k) present = present && element[k] < vertexCount;
+    if (!present) continue;
+    if (perElement == 2) {
+      FillGradientRect(mode == ovn::gfx::kGradientVertical, vertices[element[0]], vertices[element[1]], area);
+    } else {
+      FillGradientTriangle(vertices[element[0]], vertices[element[1]], vertices[element[2]], area);
+    }
+  }
+  canvas_->Touched(area);
+  return true;
+}
+
+uint32_t SoftwareSurface::TextTrackingDraw(uint32_t x, uint32_t y, ovn::gfx::BitmapDescription bitmap,
+                                           const uint8_t* bits, uint32_t byteCount) {
+  const BitmapSource source(bitmap, bits, bitmap.stride, *palette_);
+  // The bitmap must lie in the bytes given.
+  if (!source.Valid() || uint64_t{bitmap.stride} * bitmap.height > byteCount) return 0;
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect placed =
+      base::Intersect(RectFromOriginSize(int32_t(x), int32_t(y), bitmap.width, bitmap.height), canvas_->Bounds());
+  if (canvas_->textLayer.empty()) canvas_->textLayer.assign(size_t{canvas_->width} * canvas_->height, 0);
+  std::vector<uint32_t> row(size_t(placed.Width()));
+  for (int32_t py = placed.top; py < placed.bottom; ++py) {
+    source.ReadRow(uint32_t(py - int32_t(y)), uint32_t(placed.left - int32_t(x)), uint32_t(row.size()), row.data());
+    uint32_t* layer = &canvas_->textLayer[size_t(py) * canvas_->width + placed.left];
+    for (size_t i = 0; i < row.size(); ++i) {
+      const uint32_t coverage = source.HasAlpha() ? row[i] >> 24 : 0xFF;
+      layer[i] = coverage ? (coverage << 24 | (row[i] & 0x00FFFFFF)) : 0;
+    }
+  }
+  canvas_->Touched(Region(placed));
+  return 1;
+}
+
+uint32_t SoftwareSurface::TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect removed =
+      base::Intersect(RectFromOriginSize(int32_t(x), int32_t(y), width, height), canvas_->Bounds());
+  if (!canvas_->textLayer.empty()) {
+    for (int32_t py = removed.top; py < removed.bottom; ++py) {
+      uint32_t* layer = &canvas_->textLayer[size_t(py) * canvas_->width];
+      std::fill(layer + removed.left, layer + removed.right, 0);
+    }
+  }
+  canvas_->Touched(Region(removed));
+  return 1;
+}
+
 void SoftwareSurface::BeginDrawing() {
   const std::lock_guard hold(canvas_->lock);
   state_ = DrawState{};
@@ -351,8 +626,20 @@ void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowF
   if (show) {
     const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->damage.Rects();
     if (!changed.empty()) {
-      show({reinterpret_cast<const uint8_t*>(canvas_->Data()), canvas_->StrideBytes(), canvas_->width, canvas_->height,
-            changed});
+      const uint32_t* pixels = canvas_->Data();
+      if (!canvas_->textLayer.empty()) {
+        // The text layer is shown over the pixels: what changed is composed first.
+        shown_.resize(size_t{canvas_->width} * canvas_->height);
+        for (const base::Rect& r : changed) {
+          for (int32_t y = r.top; y < r.bottom; ++y) {
+            const size_t row = size_t(y) * canvas_->width;
+            for (int32_t x = r.left; x < r.right; ++x) shown_[row + x] = canvas_->Shown(row + x);
+          }
+        }
+        pixels = shown_.data();
+      }
+      show(
+          {reinterpret_cast<const uint8_t*>(pixels), canvas_->StrideBytes(), canvas_->width, canvas_->height, changed});
     }
   }
   canvas_->damage.Clear();

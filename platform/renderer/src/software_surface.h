@@ -41,6 +41,13 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   bool NewPatternBrush(const ovn::gfx::BitmapDescription* pattern, const uint8_t* bits, uint32_t originX,
                        uint32_t originY) override;
   bool ChangeTextMode() override;
+  bool TextOut(const ovn::gfx::GfxText* text) override;
+  bool DrawPath(const ovn::gfx::GfxPath* path) override;
+  uint32_t TextTrackingDraw(uint32_t x, uint32_t y, ovn::gfx::BitmapDescription bitmap, const uint8_t* bits,
+                            uint32_t byteCount) override;
+  uint32_t TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+  bool GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices, uint32_t meshCount,
+                    const uint32_t* mesh) override;
   bool ChangeTextColor(const ovn::gfx::GfxColor* color) override;
   bool ChangeTextBackgroundColor(const ovn::gfx::GfxColor* color) override;
   bool SolidFill(const base::Rect* rect, const ovn::gfx::GfxColor* color, uint8_t clip,
@@ -96,6 +103,11 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   // Combines brush and source into the region's pixels with a raster operation; the caller holds the lock.
   void Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha);
   bool BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip, bool blendAlpha);
+  // A line from (x0, y0) towards (x1, y1), without its last point, into the drawable area.
+  void DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area);
+  void FillGradientRect(bool vertical, const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b, const Region& area);
+  void FillGradientTriangle(const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b, const ovn::gfx::GfxVertex& c,
+                            const Region& area);
   // The brush's pixels for count destination pixels from (x, y).
   void BrushRow(int32_t x, int32_t y, int32_t count, uint32_t* out) const;
 
@@ -105,6 +117,7 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   DrawState state_;
   uint64_t lastPoint_ = 0;
   std::atomic<uint64_t> window_{0};
+  std::vector<uint32_t> shown_;  // what a present shows, when the text layer is in use
 };
 
 // A rectangle given by origin and size from outside, as 64-bit edges cut to the 32-bit plane.

@@ -5,6 +5,7 @@
 #include "base/checked.h"
 #include "display/forwarders.h"
 #include "display/sys_decode_buffer.h"
+#include "protocol/commands/video_blit_worker.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_receive.h"
 #include "protocol/session_context.h"
@@ -45,13 +46,13 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
     DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: pixel format %u", format);
     return kQxFailed;
   }
-  if ((p.alphaFlags & kAlphaPlane) && p.alphaLength && p.alpha)
-    ApplyAlphaPlane(session, {p.alpha, p.alphaLength}, description.width, description.height, description.stride,
-                    format, pixels);
-
-  const PictureDescription picture{description.width, description.height, format};
   // The decoder's rows: padded to whole 32-bit words like every decoded bitmap.
   const uint32_t stride = DecodedStride(format, description.width);
+  description.stride = stride;
+  if ((p.alphaFlags & kAlphaPlane) && p.alphaLength && p.alpha)
+    ApplyAlphaPlane(session, {p.alpha, p.alphaLength}, description.width, description.height, stride, format, pixels);
+
+  const PictureDescription picture = ovn::gfx::PictureOfBitmap(description);
   const BlitImageParams blit{codec, kImageBlitFlags};
   if (p.regions) {
     for (uint8_t i = 0; i < p.regions->count && i < QxRegionList::kMaxRegions; ++i) {
@@ -82,7 +83,8 @@ void GfxBitbltTrickWorker(QxSessionContext& session, QxBitbltTrickParams& p, boo
   const ovn::gfx::BitmapDescription& d = p.bitmap.description;
   const QxRect source =
       partial ? p.sourceRect : QxRect{0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
-  const PictureDescription picture{d.width, d.height, d.colorMode};
+  // The whole bitmap description travels with the picture: paletted bitmaps bring their colour table.
+  const PictureDescription picture = ovn::gfx::PictureOfBitmap(d);
   SysDecodeBuffer buffer(picture, d.stride, const_cast<uint8_t*>(p.bitmap.bits));
   buffer.SetCapacity(base::SaturatingMul(d.stride, d.height));
   const BlitImageParams blit{ColorModeToBppIndex(d.colorMode), kTrickBlitFlags};
@@ -102,10 +104,7 @@ uint32_t GfxBitbltTrickWorkerAvoidCache(QxSessionContext& session, QxUncachedBit
     DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: codec %u", codec);
     return kQxFailed;
   }
-  if (IsVideoCodec(codec)) {
-    DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: video codec %u is not decoded here", codec);
-    return kQxDone;
-  }
+  if (IsVideoCodec(codec)) return BlitVideoFrame(session, p, codec);
   return BlitStillImage(session, p, codec);
 }
 

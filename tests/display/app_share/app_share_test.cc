@@ -82,8 +82,7 @@ TEST_F(AppShareTest, DetachingKeepsTheServerAndForgetsItsSurfaces) {
   auto reader = SubscribedReader();
   share_->SetIBitmap(nullptr);
   EXPECT_FALSE(share_->Server()->IsSubscriptionOnSurface(0));
-  const auto commands = reader->ReceivedCommands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), gbuffer::kDestroySurfaceExCommand), commands.end());
+  EXPECT_TRUE(reader->HasReceived(gbuffer::kDestroySurfaceExCommand, kAnswerMs));
   EXPECT_NE(gbuffer::StartServer(nullptr, nullptr), nullptr);  // still running
 }
 

@@ -36,6 +36,80 @@ struct BlitImageParams {
   uint32_t flags = 0;
 };
 
+// A glyph of a text: width x height pixels in rows of whole bytes, the leftmost pixel in the highest bit; its
+// top-left corner at the pen plus (dx1, dy1), after which the pen moves by (dx2, dy2).
+struct GfxGlyph {
+  uint32_t height = 0;
+  uint32_t width = 0;
+  int32_t dx1 = 0;
+  int32_t dy1 = 0;
+  int32_t dx2 = 0;
+  int32_t dy2 = 0;
+  uint16_t handle = 0;
+  const uint8_t* bits = nullptr;
+  uint32_t bitsLength = 0;
+};
+
+// A run of glyphs drawn from an origin, inside its bounds.
+struct GfxText {
+  base::Rect bounds;
+  uint32_t count = 0;
+  int32_t originX = 0;
+  int32_t originY = 0;
+  const GfxGlyph* glyphs = nullptr;
+};
+
+// A path: independent segments, or subpaths of steps that go on from the start point one after the other.
+struct GfxPathSegment {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+};
+// The top two bits of a code give the direction (right, down, left, up), its low six bits the distance (0: value).
+struct GfxPathPoint {
+  uint8_t code = 0;
+  uint32_t value = 0;
+};
+// A subpath whose type has bit 0 set moves without drawing.
+struct GfxSubpath {
+  uint8_t type = 0;
+  uint32_t pointCount = 0;
+  const GfxPathPoint* points = nullptr;
+};
+struct GfxPath {
+  static constexpr uint8_t kKindMask = 0x07;
+  static constexpr uint8_t kSubpaths = 0;
+  static constexpr uint8_t kSegments = 1;
+  static constexpr uint8_t kHasColor = 0x10;
+  uint8_t flags = 0;
+  GfxColor color;  // with kHasColor, it becomes the path colour
+  uint8_t option = 0;
+  int32_t startX = 0;
+  int32_t startY = 0;
+  uint32_t count = 0;
+  const GfxPathSegment* segments = nullptr;  // kSegments
+  const GfxSubpath* subpaths = nullptr;      // kSubpaths
+};
+
+// A vertex of a gradient; the top byte of each channel is its colour.
+struct GfxVertex {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint16_t red = 0;
+  uint16_t green = 0;
+  uint16_t blue = 0;
+  uint16_t alpha = 0;
+};
+static_assert(sizeof(GfxVertex) == 16);
+
+// Gradient modes: a rectangle from left to right or from top to bottom, or triangles.
+enum GradientMode : uint8_t {
+  kGradientHorizontal = 0,
+  kGradientVertical = 1,
+  kGradientTriangles = 2,
+};
+
 // BITBLT source flags.
 inline constexpr uint8_t kSourceHasColorTable = 0x01;
 inline constexpr uint8_t kSourceHasRect = 0x02;
@@ -100,8 +174,49 @@ class GfxSurface {
     return false;
   }
   virtual bool ChangeTextMode() = 0;
+  // Set bits are the text colour; in opaque mode the bounds are filled with the text background first. A surface
+  // that draws no text answers false.
+  virtual bool TextOut(const GfxText* text) {
+    (void)text;
+    return false;
+  }
   virtual bool ChangeTextColor(const GfxColor* color) = 0;
   virtual bool ChangeTextBackgroundColor(const GfxColor* color) = 0;
+  // Lines one pixel wide in the path colour, each drawn without its last point. A surface that draws no paths
+  // answers false.
+  virtual bool DrawPath(const GfxPath* path) {
+    (void)path;
+    return false;
+  }
+  // Each mesh element names two vertices (the opposite corners of a rectangle) or three (a triangle); an element
+  // that names a missing vertex is skipped. A surface that draws no gradients answers false.
+  virtual bool GradientFill(uint8_t mode, uint32_t vertexCount, const GfxVertex* vertices, uint32_t meshCount,
+                            const uint32_t* mesh) {
+    (void)mode;
+    (void)vertexCount;
+    (void)vertices;
+    (void)meshCount;
+    (void)mesh;
+    return false;
+  }
+  // Text tracking: bitmaps placed in a layer above the surface that presents and readbacks show and nothing else
+  // sees; a deleted rectangle uncovers what is beneath. Non-zero when done; a surface without the layer answers 0.
+  virtual uint32_t TextTrackingDraw(uint32_t x, uint32_t y, BitmapDescription bitmap, const uint8_t* bits,
+                                    uint32_t byteCount) {
+    (void)x;
+    (void)y;
+    (void)bitmap;
+    (void)bits;
+    (void)byteCount;
+    return 0;
+  }
+  virtual uint32_t TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    return 0;
+  }
   // A given colour becomes the fill colour; clip 0 ignores the clip region.
   virtual bool SolidFill(const base::Rect* rect, const GfxColor* color, uint8_t clip, const DrawOperation* op) = 0;
   virtual bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,

@@ -145,16 +145,12 @@ void InitializeDisplay(QxSessionContext& session, ovn::gfx::GfxDisplay& display)
 void NotifyNeighbourChannel(QxSessionContext& session) {
   if (const auto notice = PlatformEntryV2(session.platform, &PlatformLayerInterface::queryQxiChannel))
     notice(&session, 0);
-  engine::ChannelByNameRecord lookup{};
-  lookup.size = sizeof lookup;
-  lookup.one = 1;
-  lookup.three = 3;
-  std::memcpy(lookup.name, kQxiChannel, sizeof kQxiChannel - 1);
-  if (!WdQueryInfo(session.driver, engine::wd_class::kChannelByName, &lookup, sizeof lookup) || !lookup.channel) return;
+  const uint16_t channel = QueryChannelByName(session.driver, kQxiChannel);
+  if (!channel) return;
   struct {
     uint64_t channel;
     uint32_t request;
-  } request{lookup.channel, kQxiStartRequest};
+  } request{channel, kQxiStartRequest};
   EngineQueryInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request);
 }
 
