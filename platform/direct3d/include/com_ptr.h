@@ -24,8 +24,8 @@ class ComPtr {
   ComPtr(const ComPtr& other) : ComPtr(other.object_) {}
   ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   template <typename Derived>
-    requires std::is_convertible_v<Derived*, Interface*>
-  ComPtr(const ComPtr<Derived>& other) : ComPtr(static_cast<Interface*>(other.Get())) {}
+  requires std::is_convertible_v<Derived*, Interface*> ComPtr(const ComPtr<Derived>& other)
+      : ComPtr(static_cast<Interface*>(other.Get())) {}
   ComPtr& operator=(ComPtr other) noexcept {
     std::swap(object_, other.object_);
     return *this;
@@ -70,8 +70,10 @@ class ComPtr {
 
 }  // namespace win32
 
-#define VDQX_INTERFACE_ID(Interface, iid)  \
-  template <>                              \
-  struct win32::InterfaceId<Interface> {   \
+#define VDQX_INTERFACE_ID(Interface, iid)    \
+  template <>                                \
+  struct win32::InterfaceId<Interface> {     \
     static constexpr const IID& value = iid; \
   }
+
+VDQX_INTERFACE_ID(IUnknown, IID_IUnknown);

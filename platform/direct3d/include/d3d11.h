@@ -104,8 +104,8 @@ struct ID3D11Fence : ID3D11DeviceChild {
 struct ID3D11DeviceContext : ID3D11DeviceChild {
   virtual void CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x, UINT y, UINT z,
                                      ID3D11Resource* source, UINT sourceSubresource, const D3D11_BOX* sourceBox) = 0;
-  virtual void UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
-                                 const void* data, UINT rowPitch, UINT depthPitch) = 0;
+  virtual void UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box, const void* data,
+                                 UINT rowPitch, UINT depthPitch) = 0;
   virtual HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
                       D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
   virtual void Unmap(ID3D11Resource* resource, UINT subresource) = 0;

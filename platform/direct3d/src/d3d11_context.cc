@@ -39,9 +39,8 @@ DeviceCore& Context11::Core() {
   return device_->Core();
 }
 
-void Context11::CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x, UINT y,
-                                      UINT z, ID3D11Resource* source, UINT sourceSubresource,
-                                      const D3D11_BOX* sourceBox) {
+void Context11::CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x, UINT y, UINT z,
+                                      ID3D11Resource* source, UINT sourceSubresource, const D3D11_BOX* sourceBox) {
   Texture11* const to = AsTexture11(destination);
   Texture11* const from = AsTexture11(source);
   if (!to || !from || destinationSubresource != 0 || sourceSubresource != 0 || z != 0) {
@@ -70,8 +69,8 @@ void Context11::CopySubresourceRegion(ID3D11Resource* destination, UINT destinat
   });
 }
 
-void Context11::UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
-                                  const void* data, UINT rowPitch, UINT) {
+void Context11::UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box, const void* data,
+                                  UINT rowPitch, UINT) {
   Texture11* const to = AsTexture11(destination);
   if (!to || subresource != 0 || !data) {
     ReportRefusal("UpdateSubresource: no such resource");
@@ -92,9 +91,8 @@ void Context11::UpdateSubresource(ID3D11Resource* destination, UINT subresource,
                 static_cast<const uint8_t*>(data) + size_t{row} * rowPitch, pixels->RowPitch());
   }
   const PixelView origin{pixels, 0, pixels->RowPitch(), pixels->width, pixels->height};
-  timeline_.Submit([target, origin, area] {
-    CopyPixels(target, area.left, area.top, origin, 0, 0, origin.width, origin.height);
-  });
+  timeline_.Submit(
+      [target, origin, area] { CopyPixels(target, area.left, area.top, origin, 0, 0, origin.width, origin.height); });
 }
 
 HRESULT Context11::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,

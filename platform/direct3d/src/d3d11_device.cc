@@ -240,9 +240,9 @@ win32::ComPtr<IDXGIAdapter> FirstAdapter() {
 
 }  // namespace
 
-extern "C" HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE, HMODULE, UINT,
-                                     const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device** device,
-                                     D3D_FEATURE_LEVEL* featureLevel, ID3D11DeviceContext** context) {
+extern "C" HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*,
+                                     UINT, UINT, ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                                     ID3D11DeviceContext** context) {
   if (device) *device = nullptr;
   if (context) *context = nullptr;
   HRESULT injected = S_OK;

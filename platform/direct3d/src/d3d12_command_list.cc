@@ -51,9 +51,7 @@ bool Resolve(const D3D12_TEXTURE_COPY_LOCATION* location, Location& resolved, co
 }
 
 void PutColour(uint8_t* pixel, UINT format, const float colour[4]) {
-  const auto channel = [](float value) {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-  };
+  const auto channel = [](float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
   const bool blueFirst = format == DXGI_FORMAT_B8G8R8A8_UNORM;
   pixel[0] = channel(blueFirst ? colour[2] : colour[0]);
   pixel[1] = channel(colour[1]);
@@ -159,8 +157,9 @@ void CommandList12::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* ba
   if (count > 0 && !barriers) return Refuse(kCommand, "no barriers");
   for (UINT i = 0; i < count; ++i) {
     const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
-    Resource12* const resource =
-        barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION ? As12<Resource12>(barrier.Transition.pResource) : nullptr;
+    Resource12* const resource = barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION
+                                     ? As12<Resource12>(barrier.Transition.pResource)
+                                     : nullptr;
     const UINT subresource = barrier.Transition.Subresource;
     if (!resource || (subresource != 0 && subresource != D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)) {
       return Refuse(kCommand, "a transition of no resource or subresource");

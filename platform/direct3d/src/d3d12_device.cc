@@ -42,7 +42,8 @@ HRESULT Resource12::Map(UINT subresource, const D3D12_RANGE*, void** data) {
   HRESULT injected = S_OK;
   if (InjectedFailure("ID3D12Resource::Map", injected)) return injected;
   if (Core().Removed()) return DXGI_ERROR_DEVICE_REMOVED;
-  if (subresource != 0 || (storage_->heapType != D3D12_HEAP_TYPE_READBACK && storage_->heapType != D3D12_HEAP_TYPE_UPLOAD)) {
+  if (subresource != 0 ||
+      (storage_->heapType != D3D12_HEAP_TYPE_READBACK && storage_->heapType != D3D12_HEAP_TYPE_UPLOAD)) {
     ReportRefusal("Map: the resource is not in a heap the CPU can read");
     return E_INVALIDARG;
   }
@@ -268,7 +269,8 @@ HRESULT Device12::OpenSharedHandle(HANDLE handle, REFIID iid, void** object) {
   description.Layout = storage.buffer ? D3D12_TEXTURE_LAYOUT_ROW_MAJOR : D3D12_TEXTURE_LAYOUT_UNKNOWN;
   description.Flags = D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS;
   // A Direct3D 11 texture is shared from a default heap.
-  if (shared->storage->heapFlags == 0 && shared->storage->miscFlags != 0) shared->storage->heapFlags = D3D12_HEAP_FLAG_SHARED;
+  if (shared->storage->heapFlags == 0 && shared->storage->miscFlags != 0)
+    shared->storage->heapFlags = D3D12_HEAP_FLAG_SHARED;
   return Answer(new Resource12(this, shared->storage, description), iid, object);
 }
 

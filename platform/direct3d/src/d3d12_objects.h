@@ -45,8 +45,7 @@ class Resource12 final : public Child12<ID3D12Resource> {
  public:
   Resource12(Device12* device, std::shared_ptr<ResourceStorage> storage, const D3D12_RESOURCE_DESC& description);
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryFor(this, iid, object, IID_ID3D12Object, IID_ID3D12DeviceChild, IID_ID3D12Pageable,
-                    IID_ID3D12Resource);
+    return QueryFor(this, iid, object, IID_ID3D12Object, IID_ID3D12DeviceChild, IID_ID3D12Pageable, IID_ID3D12Resource);
   }
   HRESULT Map(UINT subresource, const D3D12_RANGE* readRange, void** data) override;
   void Unmap(UINT, const D3D12_RANGE*) override {}

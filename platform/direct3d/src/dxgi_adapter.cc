@@ -15,8 +15,7 @@ class Adapter final : public win32::ComObject<IDXGIAdapter4> {
   }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIAdapter, IID_IDXGIAdapter1,
-                    IID_IDXGIAdapter4);
+    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIAdapter, IID_IDXGIAdapter1, IID_IDXGIAdapter4);
   }
   HRESULT GetParent(REFIID iid, void** parent) override { return factory_->QueryInterface(iid, parent); }
 

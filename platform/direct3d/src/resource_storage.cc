@@ -37,8 +37,8 @@ void CopyPixels(const PixelView& destination, uint32_t x, uint32_t y, const Pixe
   for (uint32_t row = 0; row < height; ++row) {
     uint8_t* const to = destination.storage->bytes.data() + destination.offset +
                         uint64_t{y + row} * destination.rowPitch + uint64_t{x} * kBytesPerPixel;
-    const uint8_t* const from =
-        source.storage->bytes.data() + source.offset + uint64_t{top + row} * source.rowPitch + uint64_t{left} * kBytesPerPixel;
+    const uint8_t* const from = source.storage->bytes.data() + source.offset + uint64_t{top + row} * source.rowPitch +
+                                uint64_t{left} * kBytesPerPixel;
     std::memmove(to, from, rowBytes);
   }
 }

@@ -25,7 +25,7 @@ struct ResourceStorage {
   UINT format = 0;      // DXGI_FORMAT
   UINT heapType = 0;    // D3D12_HEAP_TYPE; default for Direct3D 11 textures
   UINT heapFlags = 0;
-  UINT miscFlags = 0;   // of a Direct3D 11 texture
+  UINT miscFlags = 0;  // of a Direct3D 11 texture
   std::mutex mutex;
   std::vector<uint8_t> bytes;
   std::vector<UINT> states{0};  // D3D12_RESOURCE_STATES of each subresource (there is one)

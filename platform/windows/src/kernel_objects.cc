@@ -18,3 +18,8 @@ bool InjectedCallFails(const char* function, DWORD& error) {
 }
 
 }  // namespace win32
+
+extern "C" BOOL CompareObjectHandles(HANDLE first, HANDLE second) {
+  const std::shared_ptr<win32::KernelObject> object = win32::detail::LookupHandle(first);
+  return object && object == win32::detail::LookupHandle(second) ? TRUE : FALSE;
+}

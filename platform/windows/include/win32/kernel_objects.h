@@ -7,6 +7,11 @@
 
 #include "win32/types.h"
 
+extern "C" {
+// TRUE when both open handles name one kernel object.
+VDQX_PLATFORM_API BOOL CompareObjectHandles(HANDLE first, HANDLE second);
+}
+
 namespace win32 {
 
 namespace detail {
