@@ -17,7 +17,9 @@
 #include "protocol/commands/palette_commands.h"
 #include "protocol/commands/path_commands.h"
 #include "protocol/commands/pointer_commands.h"
+#include "protocol/commands/round_trip.h"
 #include "protocol/commands/rtt_commands.h"
+#include "protocol/commands/screen_capture.h"
 #include "protocol/commands/surface_commands.h"
 #include "protocol/commands/text_commands.h"
 #include "protocol/images/cache_joins.h"
@@ -146,16 +148,17 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, nullptr>("CMD_QX2_TEXT_TRACKING_DELETE"),
     Row<QxUncachedBitmapParams, ParseBitbltImageAvoidCacheEx, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
-    Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, nullptr>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
-    Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, nullptr>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
-    Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, nullptr>("CMD_QX2_S2C_RTT_PING_REQUEST"),
+    Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, Qx2CmdInitiateRtt>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, Qx2CmdRttPingResponse>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, Qx2CmdRttPingRequest>("CMD_QX2_S2C_RTT_PING_REQUEST"),
     Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecCreateContext>(
         "CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
     Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecUpdateContext>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
     Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
-    Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, nullptr>("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
+    Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, Qx2CmdScreenCaptureRequest>(
+        "CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 
 }  // namespace

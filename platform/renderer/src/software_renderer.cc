@@ -109,4 +109,12 @@ void SoftwareRenderer::SetGraphParam(const void* params) {
   std::memcpy(graphParams_, params, kGraphParamBytes);
 }
 
+bool SoftwareRenderer::Capture(const base::Rect& rect, std::span<uint8_t> pixels) {
+  const std::lock_guard hold(surfacesLock_);
+  for (ovn::gfx::GfxSurface* surface : surfaces_) {
+    if (surface->Id() == 0) return static_cast<SoftwareSurface*>(surface)->CaptureShown(rect, pixels);
+  }
+  return false;
+}
+
 }  // namespace gfxrender

@@ -23,6 +23,7 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   uint32_t Kind() const override { return ovn::gfx::kRendererKindSoftwareWindow; }
   ovn::gfx::GfxRenderTarget* RenderTarget() override { return this; }
   ovn::gfx::FrameTimingRecord* FrameTiming() override { return &frameTiming_; }
+  bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) override;
   ovn::gfx::GfxDecoder* CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle, float scale,
                                       ovn::gfx::IDecodeBuffer* decodeBuffer, bool allowHardware,
                                       ovn::gfx::GfxSurface* targetSurface) override;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/geometry.h"
@@ -86,6 +87,10 @@ class GfxRenderer {
   virtual uint32_t Kind() const = 0;
   virtual GfxRenderTarget* RenderTarget() = 0;
   virtual FrameTimingRecord* FrameTiming() = 0;
+  // Copies a rectangle of surface 0 as it is shown (with its text layer) into pixels: three bytes a pixel, blue,
+  // green, red, rows of width x 3 bytes. False for a rectangle that is empty or not wholly inside the surface, or a
+  // buffer of another size.
+  virtual bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) = 0;
   // A decoder for a video region of targetSurface, initialised, writing into decodeBuffer; hardware only when
   // allowHardware. Null when the codec, the format or the size is refused, or the renderer has made as many decoders
   // as it will run at once.
