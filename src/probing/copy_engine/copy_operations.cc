@@ -18,9 +18,15 @@ struct Extent {
 };
 
 struct Region {
-  UINT left, top, right, bottom;  // in the source
-  UINT x, y;                      // where it goes
+  RECT source;
+  UINT x, y;  // where it goes
 };
+
+template <typename Box>
+Box RectToBox(const RECT& rect) {
+  return Box{static_cast<UINT>(rect.left),  static_cast<UINT>(rect.top),    0,
+             static_cast<UINT>(rect.right), static_cast<UINT>(rect.bottom), 1};
+}
 
 // The part of a rectangle that lies inside the source and, moved to its point, inside the destination; nothing when
 // that part is empty. (-1, -1) as the point keeps the rectangle where it is.
@@ -33,8 +39,9 @@ std::optional<Region> ClipToBoth(const RectWithOffset& rect, Extent source, Exte
   const int64_t right = std::min<int64_t>({rect.right, source.width, destination.width - dx});
   const int64_t bottom = std::min<int64_t>({rect.bottom, source.height, destination.height - dy});
   if (left >= right || top >= bottom) return std::nullopt;
-  return Region{static_cast<UINT>(left),   static_cast<UINT>(top),       static_cast<UINT>(right),
-                static_cast<UINT>(bottom), static_cast<UINT>(left + dx), static_cast<UINT>(top + dy)};
+  return Region{{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)},
+                static_cast<UINT>(left + dx),
+                static_cast<UINT>(top + dy)};
 }
 
 std::vector<RectWithOffset> WithPoint(const RECT* rects, UINT count, LONG x, LONG y) {
@@ -155,7 +162,7 @@ HRESULT D3D12CopyEngine::CopyRegions(ID3D12Resource* destination, ID3D12Resource
   for (const RectWithOffset& rect : rects) {
     const std::optional<Region> region = ClipToBoth(rect, sourceExtent, destinationExtent);
     if (!region) continue;
-    const D3D12_BOX box{region->left, region->top, 0, region->right, region->bottom, 1};
+    const D3D12_BOX box = RectToBox<D3D12_BOX>(region->source);
     queue.CopyTextureRegion(to, region->x, region->y, 0, from, box, true);
   }
   return queue.ExecuteCommandLists(mode);
@@ -274,7 +281,7 @@ HRESULT D3D12CopyEngine::CopyTheD3D11Way(ID3D11Texture2D* engineTexture, ID3D11T
   for (const RectWithOffset& rect : rects) {
     const std::optional<Region> region = ClipToBoth(rect, sourceExtent, targetExtent);
     if (!region) continue;
-    const D3D11_BOX box{region->left, region->top, 0, region->right, region->bottom, 1};
+    const D3D11_BOX box = RectToBox<D3D11_BOX>(region->source);
     context_->CopySubresourceRegion(engineTexture, 0, region->x, region->y, 0, source, 0, &box);
   }
   if (!WaitForD3D11Context()) {

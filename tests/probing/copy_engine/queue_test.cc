@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "copy_engine_fixture.h"
 
 namespace CopyEngine::testing {
@@ -79,11 +82,19 @@ TEST_F(QueueTest, ThePoolGrowsWhileEveryListIsBusyAndRecyclesAtItsLimit) {
     // Finished on the GPU, but not yet seen: the list is reused, not added to.
     ASSERT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
     EXPECT_EQ(queue.PoolSize(), 1u);
+    // Busy now: the queue waits for the GPU on the CPU, then grows while it may.
+    d3d::testing::HoldQueue(queue.CommandQueue());
     ASSERT_EQ(queue.ExecuteCommandLists(ExecuteMode::Submit), S_OK);
-    ASSERT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
+    std::thread gpu([&queue] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      d3d::testing::ReleaseQueue(queue.CommandQueue());
+    });
+    EXPECT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
+    gpu.join();
     EXPECT_EQ(queue.PoolSize(), limit == 1 ? 1u : 2u);
     EXPECT_EQ(queue.GetCommandListState(), CommandListState::Recording);
-    EXPECT_TRUE(Logged("could not find an existing command list") || limit > 1);
+    EXPECT_TRUE(Logged("could not find an existing command list"));
+    EXPECT_EQ(Logged("Adding new command list. total 1, max 20."), limit > 1);
     ASSERT_EQ(queue.ExecuteCommandLists(ExecuteMode::SubmitAndWait), S_OK);
   }
 }
@@ -92,14 +103,18 @@ TEST_F(QueueTest, ANewListThatCannotBeMadeStopsTheGrowth) {
   Direct3D12Queue queue;
   InitQueue(queue, D3D12_COMMAND_LIST_TYPE_COPY);
   ASSERT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
-  ASSERT_EQ(queue.ExecuteCommandLists(ExecuteMode::Submit), S_OK);
-  d3d::testing::DrainQueue(queue.CommandQueue());
-  win32::testing::FailCall("ID3D12Device::CreateCommandAllocator", 1, static_cast<DWORD>(E_OUTOFMEMORY));
-  // The only list is executing and unseen, so the queue waits for it, then fails to add one and reuses it.
   d3d::testing::HoldQueue(queue.CommandQueue());
-  d3d::testing::ReleaseQueue(queue.CommandQueue());
-  ASSERT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
+  ASSERT_EQ(queue.ExecuteCommandLists(ExecuteMode::Submit), S_OK);
+  win32::testing::FailCall("ID3D12Device::CreateCommandAllocator", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+  std::thread gpu([&queue] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d3d::testing::ReleaseQueue(queue.CommandQueue());
+  });
+  // The only list is busy: the queue waits for it, fails to add one, and records into the one it has.
+  EXPECT_EQ(queue.ResetCommandAllocatorAndList(), S_OK);
+  gpu.join();
   EXPECT_EQ(queue.PoolSize(), 1u);
+  EXPECT_EQ(queue.GetCommandListState(), CommandListState::Recording);
   ASSERT_EQ(queue.ExecuteCommandLists(ExecuteMode::SubmitAndWait), S_OK);
 }
 
