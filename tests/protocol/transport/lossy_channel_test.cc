@@ -3,15 +3,16 @@
 
 #include <random>
 
-#include "driver/driver_fixture.h"
 #include "server/lossy/lossy_sender.h"
+#include "server/stream.h"
+#include "transport_test_support.h"
 
 namespace {
 
-using driver_test::DriverTest;
 using server::LossySender;
+using transport_test::TransportTest;
 
-constexpr uint8_t kLossTolerantPacket = 0x23;
+using transport_test::kLossTolerantPacket;
 constexpr uint32_t kTickMs = 10;
 constexpr int kMaxRounds = 400;
 constexpr int kRoundsBeforeResendingAll = 50;
@@ -53,7 +54,7 @@ class LossyChannel {
   std::vector<LossySender::Payload> held_;
 };
 
-class LossyChannelTest : public DriverTest {
+class LossyChannelTest : public TransportTest {
  protected:
   // Frames that overlap, so that an order other than the sender's would show.
   static std::vector<std::vector<uint8_t>> Frames() {
