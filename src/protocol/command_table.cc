@@ -88,7 +88,7 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxComplexClipParams, validate_QX2_COMPLEX_CLIP_REGION, Qx2CmdChangeComplexClipRegion>(
         "CMD_QX2_COMPLEX_CLIP_REGION"),
     Row<QxColorParams, validate_QX2_NEW_SOLID_BRUSH, Qx2CmdNewSolidBrush>("CMD_QX2_NEW_SOLID_BRUSH"),
-    Row<QxPatternBrushParams, validate_QX2_NEW_PATTERN_BRUSH, nullptr>("CMD_QX2_NEW_PATTERN_BRUSH"),
+    Row<QxPatternBrushParams, validate_QX2_NEW_PATTERN_BRUSH, Qx2CmdNewPatternBrush>("CMD_QX2_NEW_PATTERN_BRUSH"),
     Row<QxNoParams, nullptr, Qx2CmdChangeTextMode>("CMD_QX2_CHANGE_TEXT_MODE"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_COLOR, Qx2CmdChangeTextColor>("CMD_QX2_CHANGE_TEXT_COLOR"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_BACKGROUND_COLOR, Qx2CmdChangeTextBackgroundColor>(
@@ -105,8 +105,8 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxBitbltTrickParams, validate_QX2_BITBLT_TRICK, Qx2CmdBitbltTrick>("CMD_QX2_BITBLT_TRICK"),
     Row<QxScreenCopyParams, validate_QX2_SCR_TO_SCR_BLT, Qx2CmdSrcToSrcBlt>("CMD_QX2_SCR_TO_SCR_BLT"),
     Row<QxBitBltParams, validate_QX2_BITBLT, Qx2CmdBitBlt>("CMD_QX2_BITBLT"),
-    Row<QxTextOutParams, validate_QX2_TEXTOUT, nullptr>("CMD_QX2_TEXTOUT"),
-    Row<QxDrawPathParams, ParseDrawPath, nullptr>("CMD_QX2_DRAW_PATH"),
+    Row<QxTextOutParams, validate_QX2_TEXTOUT, Qx2CmdTextOut>("CMD_QX2_TEXTOUT"),
+    Row<QxDrawPathParams, ParseDrawPath, Qx2CmdDrawPath>("CMD_QX2_DRAW_PATH"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, ExtendObject>("CMD_QX2_CACHE_EXTEND_OBJECT"),
@@ -141,11 +141,13 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
         "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE"),
     Row<QxUncachedBitmapParams, ParseExtendBitbltImageAvoidCache, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_EXTEND_BITBLT_IMAGE_AVOIDCACHE"),
-    Row<QxGradientFillParams, ParseGradientFill, nullptr>("CMD_QX2_GRADIENT_FILL"),
+    Row<QxGradientFillParams, ParseGradientFill, Qx2CmdGradientFill>("CMD_QX2_GRADIENT_FILL"),
     Row<QxUncachedBitmapParams, ParseBitbltImageRegionAvoidCache, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_BITBLT_IMAGE_REGION_AVOIDCACHE"),
-    Row<QxTextTrackingDrawParams, validate_QX2_TEXT_TRACKING_DRAW, nullptr>("CMD_QX2_TEXT_TRACKING_DRAW"),
-    Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, nullptr>("CMD_QX2_TEXT_TRACKING_DELETE"),
+    Row<QxTextTrackingDrawParams, validate_QX2_TEXT_TRACKING_DRAW, Qx2CmdTextTrackingDraw>(
+        "CMD_QX2_TEXT_TRACKING_DRAW"),
+    Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, Qx2CmdTextTrackingDelete>(
+        "CMD_QX2_TEXT_TRACKING_DELETE"),
     Row<QxUncachedBitmapParams, ParseBitbltImageAvoidCacheEx, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
     Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, Qx2CmdInitiateRtt>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
