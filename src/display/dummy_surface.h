@@ -38,6 +38,7 @@ class DummyGfxSurface final : public GfxSurface {
   bool TextOut(const GfxText*) override { return true; }
   bool DrawPath(const GfxPath*) override { return true; }
   bool GradientFill(uint8_t, uint32_t, const GfxVertex*, uint32_t, const uint32_t*) override { return true; }
+  // Text tracking keeps the interface's answer, 0: it fails on a placeholder.
   bool ChangeTextMode() override { return true; }
   bool ChangeTextColor(const GfxColor*) override { return true; }
   bool ChangeTextBackgroundColor(const GfxColor*) override { return true; }

@@ -21,6 +21,7 @@
 #include "protocol/commands/surface_commands.h"
 #include "protocol/commands/text_commands.h"
 #include "protocol/images/cache_joins.h"
+#include "protocol/loss_tolerant/loss_tolerant_payload.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -152,7 +153,7 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, nullptr>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
-    Bare("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
+    Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
     Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, nullptr>("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 

@@ -24,6 +24,14 @@ constexpr uint8_t kHidePointer = 0x92;
 constexpr uint8_t kChangePalette = 0x9B;
 constexpr uint8_t kRestorePointer = 0xBC;
 constexpr uint8_t kEndOfFrame = 0xBE;
+constexpr uint8_t kSyncPoint = 0xCE;
+constexpr uint8_t kLossTolerantPayload = 0xCF;
+
+// A frame of the lossy path runs while its component is in use: it may neither restart the session nor the
+// component, nor carry another payload.
+bool RefusedInsideFrame(uint8_t byte) {
+  return byte == kInit || byte == kSyncPoint || byte == kLossTolerantPayload;
+}
 
 constexpr size_t kReportSize = 1024;
 
@@ -98,6 +106,12 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
       DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: byte 0x%x outside 0x%x..0x%x", byte, kQxFirstCommand, kQxLastCommand);
       QxProtocolErrorReport("QX Protocol error: Invalid command", byte, buffer, errorInfo);
       if (IgnoresRejections(session)) return true;
+      session.protocolStatus = kQxParseFailed;
+      return false;
+    }
+    if (session.insideLossTolerantFrame && RefusedInsideFrame(byte)) {
+      DVQ_TRACE(DVQ_ERROR, "QxPrepareAndDispatch: %s inside a loss-tolerant frame", QxCommandName(byte));
+      QxProtocolErrorReport("QX Protocol error: Invalid command", byte, buffer, errorInfo);
       session.protocolStatus = kQxParseFailed;
       return false;
     }

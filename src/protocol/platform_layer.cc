@@ -362,6 +362,15 @@ bool ViewerAdmitted(std::string* text) {
   return true;
 }
 
+// Compares a presented token with the expected one in a time that does not tell how much of it was right.
+bool TokensEqual(const std::string& presented, const char* expected) {
+  const size_t expectedLength = std::strlen(expected);
+  uint8_t difference = presented.size() == expectedLength ? 0 : 1;
+  for (size_t i = 0; i < presented.size(); ++i)
+    difference |= static_cast<uint8_t>(presented[i] ^ (i < expectedLength ? expected[i] : 0));
+  return difference == 0;
+}
+
 bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char* module, const std::string& token,
                               std::string* text) {
   if (!session || !module || !*module) return false;
@@ -369,10 +378,12 @@ bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char
     char expected[kCaptureTokenBytes] = {};
     if (!EngineQueryInfo(engine::engine_class::kCaptureToken, expected, sizeof expected)) return false;
     expected[sizeof expected - 1] = 0;
-    if (token.empty() || token != expected) return false;
+    if (token.empty() || !TokensEqual(token, expected)) return false;
     if (text) *text = "OK";
     return true;
   }
+  // The payload holds 128 bytes of token: a longer one would be judged by its beginning alone.
+  if (token.size() > kCaptureTokenFieldBytes) return false;
   const uint16_t channel = QueryChannelByName(session->driver, module);
   if (channel == 0) {
     DVQ_TRACE(DVQ_INFO, "ValidateConnectionV2: no channel %s", module);

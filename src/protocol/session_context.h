@@ -25,6 +25,10 @@ class QxEngineServices;
 namespace ovn::gfx {
 class GfxDisplay;
 }
+class LossTolerantComponent;
+struct LossTolerantDeleter {
+  void operator()(LossTolerantComponent* component) const;
+};
 
 // Words of the performance-counter block, counted from 0 (the counters refer to them by address).
 enum class QxCounter : uint32_t {
@@ -109,13 +113,16 @@ struct QxSessionContext {
   uint32_t handlerCount = 0;
   uint32_t drawCount = 0;
   uint8_t drewSinceFlush = 0;
-  uint8_t frameEnded = 0;      // per buffer: an END_OF_FRAME ran
-  uint8_t frameDrewAtEnd = 0;  // per buffer: and something had been drawn before it
+  uint8_t frameEnded = 0;               // per buffer: an END_OF_FRAME ran
+  uint8_t frameDrewAtEnd = 0;           // per buffer: and something had been drawn before it
+  uint8_t insideLossTolerantFrame = 0;  // the dispatch runs a frame of the lossy path
 
   QxDecodeStaging decodeStaging;
   // Its geometry is the server's, from INIT; the session resources allocate and free its storage.
   ovn::gfx::cache::QxBitmapCache bitmapCache;
   std::array<QxColor, 256> paletteArea{};
+  // The lossy path, one of the session resources: null before INIT and after the stop.
+  std::unique_ptr<LossTolerantComponent, LossTolerantDeleter> lossTolerant;
 
   // Codec switches of capability probing.
   uint8_t enableH265 = 0;

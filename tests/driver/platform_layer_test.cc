@@ -158,7 +158,8 @@ TEST_F(PlatformLayerTest, OnlyTheEnginesTokenAdmitsALocalCaptureHelper) {
   const auto validate = platform_->validateSessionCapture;
   EXPECT_TRUE(validate(&session, 1, "OVNSESSIONCAPTUREHELPER", "capture-token", &text));
   EXPECT_EQ(text, "OK");
-  for (const char* token : {"capture-toke", "capture-token2", ""})
+  for (const std::string& token :
+       std::vector<std::string>{"capture-toke", "capture-token2", "", "capture-token" + std::string(300, 'x')})
     EXPECT_FALSE(validate(&session, 1, "OVNSESSIONCAPTUREHELPER", token, &text)) << token;
   EXPECT_FALSE(validate(&session, 1, "", "capture-token", &text));
 }

@@ -54,6 +54,27 @@ TEST(SharedSegmentTest, NamesCarryTheRegionFromTheSecondVersion) {
   EXPECT_EQ(negative[0], "B_1_-5_0_8_9");
 }
 
+TEST(SharedMemoryObjectTest, TheFirstCreatesAndRemovesTheSecondOpens) {
+  const std::string name = GenericIpc::GetProcessObjectName("SharedMemoryObjectTest");
+  SharedMemoryObjectBase::Remove(name);
+  {
+    SharedMemoryObjectBase first(name);
+    EXPECT_TRUE(first.Created());
+    ASSERT_TRUE(first.Map(300));
+    {
+      SharedMemoryObjectBase second(name);
+      EXPECT_FALSE(second.Created());
+      ASSERT_TRUE(second.Map(248));  // cuts the object to the block's size
+      EXPECT_NE(second.GetAddress(), nullptr);
+    }
+    SharedMemoryObjectBase third(name, SharedMemoryObjectBase::Access::kOpenOnly);
+    EXPECT_FALSE(third.Created());
+    EXPECT_EQ(first.FilePath(), u"C:\\Windows\\Temp\\" + std::u16string(name.begin(), name.end()));
+  }
+  EXPECT_THROW(SharedMemoryObjectBase(name, SharedMemoryObjectBase::Access::kOpenOnly),
+               boost::interprocess::interprocess_exception);
+}
+
 class ProviderTest : public ::testing::Test {
  protected:
   ProviderTest() : provider_(GenericIpc::GetSharedMemoryObjectName(), GenericIpc::GetManagedSharedMemoryName()) {}

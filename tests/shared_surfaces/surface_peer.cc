@@ -22,8 +22,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-// Longer than the server may hold a frame back for a reader that keeps its lock.
+// Longer than the server may hold commands and frames back while a reader keeps its lock (three 2 s attempts and
+// the re-creation).
+constexpr int kWaitMs = 15000;
 constexpr int kFrameWaitMs = 15000;
 constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "base/geometry.h"
 #include "region.h"
@@ -45,6 +46,22 @@ struct Canvas {
   std::unique_ptr<uint32_t[], FreePixels> pixels;  // 0x00RRGGBB: blue, green, red, unused in memory
   Region damage;
   uint64_t drawCount = 0;
+  // The text layer above the pixels: what presents and readbacks show, and nothing else. Each pixel is 0 where the
+  // layer is empty, else its colour with its coverage in the top byte. Made on first use.
+  std::vector<uint32_t> textLayer;
+  // The pixel as shown: the text layer over the pixels.
+  uint32_t Shown(size_t index) const {
+    const uint32_t base = pixels[index];
+    if (textLayer.empty() || textLayer[index] == 0) return base;
+    const uint32_t top = textLayer[index];
+    const uint32_t alpha = top >> 24;
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t s = (top >> shift) & 0xFF, d = (base >> shift) & 0xFF;
+      result |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return result;
+  }
 };
 
 }  // namespace gfxrender

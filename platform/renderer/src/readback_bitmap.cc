@@ -28,7 +28,16 @@ bool ReadbackBitmap::CopyOut(const base::Rect& region, bool, uint8_t* destinatio
   const size_t rowBytes = size_t(area.Width()) * 4;
   if (stride < rowBytes) return false;
   for (int32_t y = area.top; y < area.bottom; ++y) {
-    std::memcpy(destination + size_t(y - area.top) * stride, canvas_->Row(y) + area.left, rowBytes);
+    uint8_t* out = destination + size_t(y - area.top) * stride;
+    if (canvas_->textLayer.empty()) {
+      std::memcpy(out, canvas_->Row(y) + area.left, rowBytes);
+      continue;
+    }
+    const size_t row = size_t(y) * canvas_->width;
+    for (int32_t x = area.left; x < area.right; ++x) {
+      const uint32_t pixel = canvas_->Shown(row + x);
+      std::memcpy(out + size_t(x - area.left) * 4, &pixel, 4);
+    }
   }
   return true;
 }

@@ -443,6 +443,42 @@ bool SoftwareSurface::GradientFill(uint8_t mode, uint32_t vertexCount, const ovn
   return true;
 }
 
+uint32_t SoftwareSurface::TextTrackingDraw(uint32_t x, uint32_t y, ovn::gfx::BitmapDescription bitmap,
+                                           const uint8_t* bits, uint32_t byteCount) {
+  const BitmapSource source(bitmap, bits, bitmap.stride, *palette_);
+  // The bitmap must lie in the bytes given.
+  if (!source.Valid() || uint64_t{bitmap.stride} * bitmap.height > byteCount) return 0;
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect placed =
+      base::Intersect(RectFromOriginSize(int32_t(x), int32_t(y), bitmap.width, bitmap.height), canvas_->Bounds());
+  if (canvas_->textLayer.empty()) canvas_->textLayer.assign(size_t{canvas_->width} * canvas_->height, 0);
+  std::vector<uint32_t> row(size_t(placed.Width()));
+  for (int32_t py = placed.top; py < placed.bottom; ++py) {
+    source.ReadRow(uint32_t(py - int32_t(y)), uint32_t(placed.left - int32_t(x)), uint32_t(row.size()), row.data());
+    uint32_t* layer = &canvas_->textLayer[size_t(py) * canvas_->width + placed.left];
+    for (size_t i = 0; i < row.size(); ++i) {
+      const uint32_t coverage = source.HasAlpha() ? row[i] >> 24 : 0xFF;
+      layer[i] = coverage ? (coverage << 24 | (row[i] & 0x00FFFFFF)) : 0;
+    }
+  }
+  canvas_->Touched(Region(placed));
+  return 1;
+}
+
+uint32_t SoftwareSurface::TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect removed =
+      base::Intersect(RectFromOriginSize(int32_t(x), int32_t(y), width, height), canvas_->Bounds());
+  if (!canvas_->textLayer.empty()) {
+    for (int32_t py = removed.top; py < removed.bottom; ++py) {
+      uint32_t* layer = &canvas_->textLayer[size_t(py) * canvas_->width];
+      std::fill(layer + removed.left, layer + removed.right, 0);
+    }
+  }
+  canvas_->Touched(Region(removed));
+  return 1;
+}
+
 void SoftwareSurface::BeginDrawing() {
   const std::lock_guard hold(canvas_->lock);
   state_ = DrawState{};
@@ -590,8 +626,20 @@ void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowF
   if (show) {
     const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->damage.Rects();
     if (!changed.empty()) {
-      show({reinterpret_cast<const uint8_t*>(canvas_->Data()), canvas_->StrideBytes(), canvas_->width, canvas_->height,
-            changed});
+      const uint32_t* pixels = canvas_->Data();
+      if (!canvas_->textLayer.empty()) {
+        // The text layer is shown over the pixels: what changed is composed first.
+        shown_.resize(size_t{canvas_->width} * canvas_->height);
+        for (const base::Rect& r : changed) {
+          for (int32_t y = r.top; y < r.bottom; ++y) {
+            const size_t row = size_t(y) * canvas_->width;
+            for (int32_t x = r.left; x < r.right; ++x) shown_[row + x] = canvas_->Shown(row + x);
+          }
+        }
+        pixels = shown_.data();
+      }
+      show(
+          {reinterpret_cast<const uint8_t*>(pixels), canvas_->StrideBytes(), canvas_->width, canvas_->height, changed});
     }
   }
   canvas_->damage.Clear();

@@ -43,6 +43,9 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   bool ChangeTextMode() override;
   bool TextOut(const ovn::gfx::GfxText* text) override;
   bool DrawPath(const ovn::gfx::GfxPath* path) override;
+  uint32_t TextTrackingDraw(uint32_t x, uint32_t y, ovn::gfx::BitmapDescription bitmap, const uint8_t* bits,
+                            uint32_t byteCount) override;
+  uint32_t TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
   bool GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices, uint32_t meshCount,
                     const uint32_t* mesh) override;
   bool ChangeTextColor(const ovn::gfx::GfxColor* color) override;
@@ -114,6 +117,7 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   DrawState state_;
   uint64_t lastPoint_ = 0;
   std::atomic<uint64_t> window_{0};
+  std::vector<uint32_t> shown_;  // what a present shows, when the text layer is in use
 };
 
 // A rectangle given by origin and size from outside, as 64-bit edges cut to the 32-bit plane.

@@ -107,7 +107,9 @@ PVOID FreeSid(PSID sid) {
 
 BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE type, PSID, PSID sid, DWORD* size) {
   const char16_t* text = type == WinWorldSid                   ? u"S-1-1-0"
+                         : type == WinAuthenticatedUserSid     ? u"S-1-5-11"
                          : type == WinLocalSystemSid           ? u"S-1-5-18"
+                         : type == WinNetworkServiceSid        ? u"S-1-5-20"
                          : type == WinBuiltinAdministratorsSid ? u"S-1-5-32-544"
                                                                : nullptr;
   const auto bytes = text ? SidBytesFromText(text) : std::nullopt;

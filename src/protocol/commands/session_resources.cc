@@ -7,6 +7,7 @@
 #include "display/gfx_display.h"
 #include "protocol/decode_staging.h"
 #include "protocol/dispatcher.h"
+#include "protocol/loss_tolerant/loss_tolerant_component.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -77,6 +78,7 @@ uint32_t InitSessionResources(QxSessionContext& session) {
       return status;
     }
   }
+  session.lossTolerant.reset(new LossTolerantComponent(session));
   std::fill_n(reinterpret_cast<uint8_t*>(session.paletteArea.data()), sizeof session.paletteArea, kPaletteAreaFill);
   if (ovn::gfx::GfxSurface* primary = session.display ? session.display->GetSurface(0) : nullptr)
     primary->BeginDrawing();
@@ -84,6 +86,7 @@ uint32_t InitSessionResources(QxSessionContext& session) {
 }
 
 void ReleaseSessionResources(QxSessionContext& session, bool keepCacheConfiguration) {
+  session.lossTolerant.reset();
   session.bitmapCache.Free(keepCacheConfiguration);
   FreeScratch(session);
   FreeDecodeRing(session);

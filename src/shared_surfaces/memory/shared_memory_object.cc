@@ -43,6 +43,12 @@ bool SharedMemoryObjectBase::Map(size_t size) {
   return true;
 }
 
+std::u16string SharedMemoryObjectBase::FilePath() const {
+  // Directory and names are plain ASCII, which every code page maps one to one.
+  const std::string path = SharedDirectory() + "\\" + name_;
+  return std::u16string(path.begin(), path.end());
+}
+
 bool SharedMemoryObjectBase::Remove(const std::string& name) {
   return bip::shared_memory_object::remove(name.c_str());
 }

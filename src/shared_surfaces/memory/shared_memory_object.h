@@ -30,6 +30,9 @@ class SharedMemoryObjectBase {
   bool Created() const { return created_; }
   const std::string& Name() const { return name_; }
 
+  // The shared directory joined with the name, as the system names files; nothing opens the object by it.
+  std::u16string FilePath() const;
+
   static bool Remove(const std::string& name);
 
  private:

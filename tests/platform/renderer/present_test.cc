@@ -133,3 +133,38 @@ TEST(RendererWindowTest, AWindowOfTheMachineTakesThePresentedPixels) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+TEST_F(RendererTest, TheTextLayerIsShownAboveThePixelsAndSeenByNothingElse) {
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kBlue));
+  const std::vector<uint8_t> bits = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0};  // red, green
+  ovn::gfx::BitmapDescription text;
+  text.width = 2;
+  text.height = 1;
+  text.colorMode = ovn::gfx::kColorMode32Bpp;
+  text.stride = 8;
+  ASSERT_NE(surface->TextTrackingDraw(3, 3, text, bits.data(), 8), 0u);
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, kWhite));  // drawing beneath leaves the layer alone
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  EXPECT_EQ(window.At(3, 3), kRed);
+  EXPECT_EQ(window.At(4, 3), kGreen);
+  EXPECT_EQ(window.At(5, 3), kWhite);
+  EXPECT_EQ(At(3, 3), kRed);  // readbacks show it too
+
+  auto other = MakeSurface(1, 8, 8);
+  base::Rect drawn;
+  ASSERT_TRUE(other->BitBlt(nullptr, &drawn, {0, 0}, ovn::gfx::kSourceIsSurface, surface.get(), {}, nullptr, 0, 0xCC,
+                            nullptr, nullptr));
+  EXPECT_EQ(Pixels(*other)[3 * 8 + 3], kWhite);  // a copy sees the pixels beneath
+
+  ASSERT_NE(surface->TextTrackingDelete(3, 3, 1, 1), 0u);
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentNormal, 0, surface.get()), 0);
+  EXPECT_EQ(window.At(3, 3), kWhite);
+  EXPECT_EQ(window.At(4, 3), kGreen);
+  EXPECT_EQ(surface->TextTrackingDraw(0, 0, text, bits.data(), 7), 0u);  // fewer bytes than the bitmap needs
+}
+
+}  // namespace
+}  // namespace gfxtest

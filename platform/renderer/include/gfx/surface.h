@@ -199,6 +199,24 @@ class GfxSurface {
     (void)mesh;
     return false;
   }
+  // Text tracking: bitmaps placed in a layer above the surface that presents and readbacks show and nothing else
+  // sees; a deleted rectangle uncovers what is beneath. Non-zero when done; a surface without the layer answers 0.
+  virtual uint32_t TextTrackingDraw(uint32_t x, uint32_t y, BitmapDescription bitmap, const uint8_t* bits,
+                                    uint32_t byteCount) {
+    (void)x;
+    (void)y;
+    (void)bitmap;
+    (void)bits;
+    (void)byteCount;
+    return 0;
+  }
+  virtual uint32_t TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    return 0;
+  }
   // A given colour becomes the fill colour; clip 0 ignores the clip region.
   virtual bool SolidFill(const base::Rect* rect, const GfxColor* color, uint8_t clip, const DrawOperation* op) = 0;
   virtual bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,

@@ -25,7 +25,13 @@ inline constexpr DWORD SECURITY_BUILTIN_DOMAIN_RID = 32;
 inline constexpr DWORD DOMAIN_ALIAS_RID_ADMINS = 544;
 inline constexpr DWORD SECURITY_MAX_SID_SIZE = 68;
 
-enum WELL_KNOWN_SID_TYPE { WinWorldSid = 1, WinLocalSystemSid = 22, WinBuiltinAdministratorsSid = 26 };
+enum WELL_KNOWN_SID_TYPE {
+  WinWorldSid = 1,
+  WinAuthenticatedUserSid = 17,
+  WinLocalSystemSid = 22,
+  WinNetworkServiceSid = 24,
+  WinBuiltinAdministratorsSid = 26
+};
 
 // Token rights.
 inline constexpr DWORD TOKEN_ASSIGN_PRIMARY = 0x0001;
