@@ -12,7 +12,7 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 std::atomic<uint64_t> allocations{0};
-void Count() {
+[[maybe_unused]] void Count() {
   allocations.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
