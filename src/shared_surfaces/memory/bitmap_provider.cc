@@ -93,7 +93,7 @@ bool BitmapProvider::CreateSharedObject(const SharedSurfaceKey& key, bool flag, 
   if (!size) return false;
   for (const std::string& name : objectNames) SharedMemoryObjectBase::Remove(name);
 
-  auto holder = std::make_unique<SharedSurfaceHolder>();
+  auto holder = std::make_unique<SharedSurfaceEntry>();
   try {
     if (!CreateSharedSurface(*holder, segmentName, *size, objectVersion)) return false;
     if (!holder->segment || !holder->segment->IsOpen()) {
@@ -138,7 +138,7 @@ bool BitmapProvider::DestroySharedObject(const SharedSurfaceKey& key) {
     TraceLine(true, "%s:: exception in destroying client data of shared surface. error: code: %d, msg: %s\n",
               "BitmapProvider::DestroySharedObject", static_cast<int>(e.get_error_code()), e.what());
   }
-  std::unique_ptr<SharedSurfaceHolder> holder = std::move(found->second);
+  std::unique_ptr<SharedSurfaceEntry> holder = std::move(found->second);
   surfaces_.erase(found);
   holder->Release();
   return true;

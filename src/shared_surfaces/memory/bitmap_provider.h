@@ -73,7 +73,7 @@ class BitmapProvider {
   SHMSurfaceObjectBase* Find(const SharedSurfaceKey& key);
 
   std::string segmentBaseName_;
-  std::map<SharedSurfaceKey, std::unique_ptr<SharedSurfaceHolder>> surfaces_;
+  std::map<SharedSurfaceKey, std::unique_ptr<SharedSurfaceEntry>> surfaces_;
   SharedMemoryObject<SHMControlBuffer> control_;
 };
 

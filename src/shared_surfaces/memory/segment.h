@@ -22,8 +22,9 @@ using SegmentVoidPointer = bip::offset_ptr<void, Difference, uint64_t, 0>;
 template <class Difference>
 using SegmentAlgorithm = bip::rbtree_best_fit<bip::mutex_family, SegmentVoidPointer<Difference>, 0>;
 
-// On Windows the version-4 kind is a native mapping that vanishes with its last handle; here it is a segment of
-// the shared directory like the others, with its own type so that the versions never mix.
+// On Windows the version-4 kind is basic_managed_windows_shared_memory, a native mapping that vanishes with its last
+// handle; here it is a segment of the shared directory like the others, with its own type so that the versions
+// never mix.
 enum class SegmentKind { kShared64, kShared32, kWindows32 };
 
 template <SegmentKind Kind>

@@ -232,7 +232,7 @@ uint32_t GetSharedSurfaceHeaderSize(uint32_t objectVersion) {
 namespace {
 
 template <class SegmentType, class ObjectType>
-void MakeInto(SharedSurfaceHolder& holder, const std::string& segmentName, uint32_t size) {
+void MakeInto(SharedSurfaceEntry& holder, const std::string& segmentName, uint32_t size) {
   auto segment = std::make_unique<SegmentType>(segmentName, size);
   auto object = std::make_unique<ObjectType>(segment.get());
   holder.object.reset();
@@ -249,7 +249,7 @@ std::unique_ptr<SHMSurfaceObjectBase> OpenIn(ManagedSharedMemoryObjectBase* segm
 
 }  // namespace
 
-bool CreateSharedSurface(SharedSurfaceHolder& holder, const std::string& segmentName, uint32_t size,
+bool CreateSharedSurface(SharedSurfaceEntry& holder, const std::string& segmentName, uint32_t size,
                          uint32_t objectVersion) {
   switch (objectVersion) {
     case kObjectVersion1:

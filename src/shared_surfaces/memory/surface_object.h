@@ -186,7 +186,7 @@ class SHMSurfaceObjectImplV2 : public SHMSurfaceObject<Kind, HeaderV2> {
 };
 
 // A shared surface as its holder keeps it: the object must go before its segment.
-struct SharedSurfaceHolder {
+struct SharedSurfaceEntry {
   uint32_t objectVersion = 0;
   std::unique_ptr<SHMSurfaceObjectBase> object;
   std::unique_ptr<ManagedSharedMemoryObjectBase> segment;
@@ -195,7 +195,7 @@ struct SharedSurfaceHolder {
     object.reset();
     segment.reset();
   }
-  ~SharedSurfaceHolder() { Release(); }
+  ~SharedSurfaceEntry() { Release(); }
 };
 
 // Header bytes of an object version; 0 for a version that is not known.
@@ -204,7 +204,7 @@ bool IsKnownObjectVersion(uint32_t objectVersion);
 
 // Makes the segment of the version's kind and an empty surface object on it. False for an unknown version, with
 // the holder unchanged. Library errors throw.
-bool CreateSharedSurface(SharedSurfaceHolder& holder, const std::string& segmentName, uint32_t size,
+bool CreateSharedSurface(SharedSurfaceEntry& holder, const std::string& segmentName, uint32_t size,
                          uint32_t objectVersion);
 
 // The reader's side: opening an existing segment and the surface object in it; null when absent or unknown.

@@ -31,9 +31,9 @@ void ForwardTrace(void* context, const std::string& text, bool isError) {
 // The process id that a name of the service carries, or 0 when it is not one of the service's names.
 uint32_t OwnerOfObjectName(const std::string& name) {
   std::string_view rest;
-  for (const char* base : {GenericIpc::kServerQueueBaseName, GenericIpc::kSharedMemoryObjectBaseName,
-                           GenericIpc::kManagedSharedMemoryBaseName}) {
-    const std::string prefix = std::string(base) + "_";
+  const std::string queuePrefix = std::string(GenericIpc::kServerQueueBaseName) + "_";
+  for (const std::string& prefix : {queuePrefix, std::string(GenericIpc::kSharedMemoryObjectPrefix),
+                                    std::string(GenericIpc::kManagedSharedMemoryPrefix)}) {
     if (name.starts_with(prefix)) rest = std::string_view(name).substr(prefix.size());
   }
   if (rest.empty()) return 0;

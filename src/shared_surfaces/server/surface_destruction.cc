@@ -15,7 +15,12 @@ void GBufferServerOha::DecrementSurfaceRef(const SharedSurfaceKey& key, const Su
   if (instance == surface->second.surfaceContexts.end()) return;
   // Only what the holder took is given back.
   if (instance->second.holders.erase(holder) == 0) return;
-  if (instance->second.refCount > 0) --instance->second.refCount;
+  if (instance->second.refCount < 1) {
+    TraceLine(true, "%s:: ref count is %d smaller than requested count %d. surfaceId %d, region {%d,%d,%d,%d}\n",
+              function, instance->second.refCount, 1, key.surfaceId, key.left, key.top, key.right, key.bottom);
+  } else {
+    --instance->second.refCount;
+  }
   if (instance->second.refCount != 0) {
     TraceLine(false, "%s:: ref count is %d. surfaceId %d, region {%d,%d,%d,%d}\n", function, instance->second.refCount,
               key.surfaceId, key.left, key.top, key.right, key.bottom);

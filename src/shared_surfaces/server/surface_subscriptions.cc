@@ -216,14 +216,22 @@ base::Rect GBufferServerOha::ValidateSurfaceRegion(uint32_t surfaceId, const bas
     return {0, 0, width, height};
   }
   base::Rect r = region;
-  const auto outside = [&](const char* side) {
-    TraceLine(true, "%s:: surface region (%s) is outside of primary surface. surfaceId %d\n", function, side,
-              surfaceId);
-  };
-  if (r.left < 0) r.left = 0, outside("left");
-  if (r.top < 0) r.top = 0, outside("top");
-  if (r.right > width) r.right = width, outside("right");
-  if (r.bottom > height) r.bottom = height, outside("bottom");
+  if (r.left < 0) {
+    r.left = 0;
+    TraceLine(true, "%s:: surface region (left) is outside of primary surface. surfaceId %d\n", function, surfaceId);
+  }
+  if (r.top < 0) {
+    r.top = 0;
+    TraceLine(true, "%s:: surface region (top) is outside of primary surface. surfaceId %d\n", function, surfaceId);
+  }
+  if (r.right > width) {
+    r.right = width;
+    TraceLine(true, "%s:: surface region (right) is outside of primary surface. surfaceId %d\n", function, surfaceId);
+  }
+  if (r.bottom > height) {
+    r.bottom = height;
+    TraceLine(true, "%s:: surface region (bottom) is outside of primary surface. surfaceId %d\n", function, surfaceId);
+  }
   return r;
 }
 

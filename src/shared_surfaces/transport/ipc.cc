@@ -118,8 +118,9 @@ bool IpcService::Stop() {
   try {
     thread_.join();
   } catch (const std::system_error& e) {
+    const char* text = e.what();
     gbuffer::DebugLine("%s:: exception in thread::join. error: code: %d, msg: %s\n", "IpcService::Stop",
-                       e.code().value(), e.what());
+                       e.code().value(), text && *text ? text : "Unknown exception");
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 
 #include <boost/interprocess/ipc/message_queue.hpp>
 
+#include "shared_surfaces/messages/commands.h"
 #include "win32/types.h"
 
 namespace GenericIpc {
@@ -77,6 +78,10 @@ class IpcListener : public Ipc {
       : Ipc(name, nullptr, mode, timeoutMs), buffer_(MaxMessageSize(), 0), target_(target), stopping_(stopping) {}
 
   bool Receive() override;
+  // The decoding step of Receive: the command of id with its argument bytes, or an exception.
+  std::unique_ptr<gbuffer::Command> CreateCommand(uint16_t id, std::span<const uint8_t> arguments) {
+    return Commands::Create(target_, id, arguments);
+  }
 
  private:
   std::vector<uint8_t> buffer_;

@@ -24,7 +24,7 @@ bool IpcListener<Target, Commands>::Receive() {
   try {
     const auto id = static_cast<uint16_t>(buffer_[0] | (buffer_[1] << 8));
     const std::span<const uint8_t> arguments(buffer_.data() + kCommandIdBytes, received - kCommandIdBytes);
-    const std::unique_ptr<gbuffer::Command> command = Commands::Create(target_, id, arguments);
+    const std::unique_ptr<gbuffer::Command> command = CreateCommand(id, arguments);
     if (command->Execute()) return true;
     return !stopping_.load();
   } catch (const std::exception& e) {

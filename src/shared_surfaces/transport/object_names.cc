@@ -33,11 +33,11 @@ std::string ServerQueueName(uint32_t processId, uint32_t sessionId) {
 }
 
 std::string GetSharedMemoryObjectName(uint32_t processId) {
-  return std::string(kSharedMemoryObjectBaseName) + "_" + std::to_string(ProcessOrSelf(processId));
+  return kSharedMemoryObjectPrefix + std::to_string(ProcessOrSelf(processId));
 }
 
 std::string GetManagedSharedMemoryName(uint32_t processId) {
-  return std::string(kManagedSharedMemoryBaseName) + "_" + std::to_string(ProcessOrSelf(processId));
+  return kManagedSharedMemoryPrefix + std::to_string(ProcessOrSelf(processId));
 }
 
 std::string GetProcessObjectName(const std::string& name) {

@@ -8,8 +8,8 @@
 namespace GenericIpc {
 
 inline constexpr const char* kServerQueueBaseName = "IpcGBufferOhaServer";
-inline constexpr const char* kSharedMemoryObjectBaseName = "IpcGBufferOhaSharedMemoryObject";
-inline constexpr const char* kManagedSharedMemoryBaseName = "IpcGBufferOhaManagedSharedMemory";
+inline constexpr const char* kSharedMemoryObjectPrefix = "IpcGBufferOhaSharedMemoryObject_";
+inline constexpr const char* kManagedSharedMemoryPrefix = "IpcGBufferOhaManagedSharedMemory_";
 
 // baseName + "_" + session id; session 0 is the current process's session.
 std::string GetServerPipeName(const std::string& baseName, uint32_t sessionId);
