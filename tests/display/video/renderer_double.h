@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "display/sys_decode_buffer.h"
@@ -152,6 +153,7 @@ class RendererDouble final : public ovn::gfx::GfxRenderer, public ovn::gfx::GfxR
                            picturesReady, allowHardware ? kHardwareColor : kSoftwareColor);
   }
   void DecoderUsage(uint32_t, bool, int32_t change) override { decodersInUse += change; }
+  bool Capture(const base::Rect&, std::span<uint8_t>) override { return false; }
 
   uint32_t Width() const override { return 256; }
   uint32_t Height() const override { return 128; }
