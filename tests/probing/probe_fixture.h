@@ -65,6 +65,7 @@ class ProbeTest : public ::testing::Test {
     std::filesystem::remove_all(machine_);
     std::filesystem::create_directories(machine_);
     ::setenv("VDQX_MACHINE", machine_.c_str(), 1);
+    RealDecoderLibrary();
     library_ = std::make_shared<ScriptedDecoderLibrary>();
     DefaultDecodeTester() = library_;
     TestFilePresent() = [this](const DecodeParam&) { return filesPresent_; };
@@ -72,7 +73,7 @@ class ProbeTest : public ::testing::Test {
 
   void TearDown() override {
     StopDecodeCapability();
-    DefaultDecodeTester().reset();
+    DefaultDecodeTester() = RealDecoderLibrary();
     TestFilePresent() = DecodeParamFileExists;
     std::error_code ignored;
     std::filesystem::remove_all(machine_, ignored);
@@ -110,6 +111,12 @@ class ProbeTest : public ::testing::Test {
     QxCapabilityRecord record{};
     InitCodecsCap(session, record);
     return record.codecs & (kH265Bit | kAv1Bit);
+  }
+
+  // The decoder library that the probe uses unless a test replaces it.
+  static std::shared_ptr<IDecodeTester> RealDecoderLibrary() {
+    static const std::shared_ptr<IDecodeTester> real = DefaultDecodeTester();
+    return real;
   }
 
   std::filesystem::path machine_;

@@ -1,9 +1,8 @@
 #include "probing/decoders/decode_param.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "probing/registry_results.h"
 #include "protocol/platform_layer.h"
+#include "win32/files.h"
 
 namespace ovn::gfx::decoder {
 namespace {
@@ -120,12 +119,11 @@ TestFilePredicate& TestFilePresent() {
 }
 
 bool DecodeParamFileExists(const DecodeParam& param) {
-  std::string path = param.path;
-  // The driver names Windows paths; the files lie in the host's folder of this file system.
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  std::error_code error;
-  return std::filesystem::exists(path, error) && !error;
+  return GetFileAttributesW(reinterpret_cast<LPCWSTR>(Utf8ToWide(param.path).c_str())) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string HostFilePath(const std::string& path) {
+  return win32::HostPath(Utf8ToWide(path).c_str());
 }
 
 bool ValidateInputFiles() {

@@ -72,6 +72,8 @@ using TestFilePredicate = std::function<bool(const DecodeParam&)>;
 TestFilePredicate& TestFilePresent();
 // True when anything, a file or a folder, is at the test's path; false also when the check itself fails.
 bool DecodeParamFileExists(const DecodeParam& param);
+// The file system's own path of a test file, for the libraries that open it; empty when it has none.
+std::string HostFilePath(const std::string& path);
 // True when every file of both lists is present.
 bool ValidateInputFiles();
 

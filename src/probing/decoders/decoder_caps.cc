@@ -253,11 +253,6 @@ int DecoderCaps::QxsrSupport(QxsrSupportRecord* record) {
   }
 }
 
-std::shared_ptr<IDecodeTester>& DefaultDecodeTester() {
-  static std::shared_ptr<IDecodeTester> tester;
-  return tester;
-}
-
 std::unique_ptr<IDecoderCaps> CreateDecoderCapsObject() {
   return std::unique_ptr<IDecoderCaps>(new (std::nothrow) DecoderCaps(DefaultDecodeTester()));
 }
