@@ -147,7 +147,7 @@ int Run(const Options& options) {
     }
     finished = true;
   });
-  if (display) display->Run(window, finished, closed);
+  if (display) display->Run(window, engine, finished, closed);
   // A closed window goes at once; the session then ends as if its data had ended.
   display.reset();
   session.join();
