@@ -254,6 +254,7 @@ bool GfxRenderSelfCheck::EngineTest(uint32_t engineType, bool dumpBitmaps) {
       result.FramePerSecond = average ? static_cast<uint32_t>(1000 / average) : kFpsOfAZeroFrame;
     }
     renderer->DestroySurface(surface);
+    surface->Release();
   }
   results_.push_back(result);
   return result.Supported;

@@ -7,6 +7,7 @@
 #include "protocol/dispatcher.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
+#include "protocol/upstream/upstream_send_scope.h"
 #include "trace/trace.h"
 
 namespace {
@@ -44,6 +45,7 @@ LossTolerantComponent::LossTolerantComponent(QxSessionContext& session, LossTole
 
 LossTolerantComponent::~LossTolerantComponent() {
   // Without the lock: the engine waits for a tick that is running, and that tick holds the lock.
+  ticking_ = false;
   tickTimer_.Destroy();
 }
 
@@ -400,6 +402,7 @@ void LossTolerantComponent::SendAcknowledgement(LossTolerantPacket& packet) {
 }
 
 void LossTolerantComponent::Tick() {
+  const UpstreamSendScope givenUpWhenStopped(ticking_);
   const std::lock_guard guard(lock_);
   const uint32_t now = Now();
   LossTolerantPacket packet;
