@@ -113,6 +113,9 @@ ProtocolTest::ProtocolTest() : platform(MakeRecordingPlatform()), session(std::m
   session->desktopColourCode = 7;
 }
 
-ProtocolTest::~ProtocolTest() = default;
+// Handlers grow the session's scratch area on demand, and these tests make no session resources, which would free it.
+ProtocolTest::~ProtocolTest() {
+  if (session) platform.free(session->decodeStaging.stagingBuffer);
+}
 
 }  // namespace protocol_test
