@@ -2,6 +2,7 @@
 
 #include "images_fixture.h"
 #include "protocol/images/color_table.h"
+#include "protocol/images/decoded_bitmap_index.h"
 
 namespace images_test {
 namespace {
@@ -43,6 +44,50 @@ TEST_F(ImagesTest, APurgedBitmapIsDecodedAgain) {
   ASSERT_TRUE(Dispatch(b.Take()));
   EXPECT_EQ(session->decodeStaging.indexMisses, 2u);
   EXPECT_EQ(session->decodeStaging.indexHits, 0u);
+}
+
+TEST_F(ImagesTest, AnObjectExtendedAfterItWasDrawnIsDecodedAgain) {
+  const Bytes firstRow(kRawPixels.begin(), kRawPixels.begin() + 6);
+  const Bytes secondRow(kRawPixels.begin() + 6, kRawPixels.end());
+  StreamBuilder b;
+  b.Command(0xA7).Var(uint32_t(firstRow.size() + 3)).Raw(BitmapObject(kColorCode24, 0, 2, 2, firstRow));
+  Blit(b, 0, 0, 0);
+  b.Command(0xA8).Var(uint32_t(secondRow.size())).Raw(secondRow);
+  Blit(b, 0, 4, 0);
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->decodeStaging.indexMisses, 2u);
+  EXPECT_EQ(window.At(4, 1), 0x0000FFu);
+  EXPECT_EQ(window.At(5, 1), 0xFFFFFFu);
+}
+
+TEST(DecodeRingTest, DecodedBytesAreKeptUntilTheRingWritesOverThem) {
+  auto staging = std::make_unique<QxDecodeStaging>();
+  uint8_t ring[100] = {};
+  staging->ringGeneration = 7;
+  staging->ringWrite = ring + 40;
+  const QxRingMark mark = MarkDecodeRing(*staging);
+  struct Case {
+    const char* what;
+    uint16_t generation;
+    size_t write;
+    size_t pixels;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"before the mark, no wrap", 7, 80, 10, true},
+      {"ahead of the mark, written over", 7, 80, 50, false},
+      {"ahead of the mark, not reached", 7, 60, 70, true},
+      {"before the mark, the ring came round past it", 8, 30, 10, false},
+      {"before the mark, the ring came round short of it", 8, 5, 10, true},
+      {"two wraps", 9, 0, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    staging->ringGeneration = c.generation;
+    staging->ringWrite = ring + c.write;
+    EXPECT_EQ(RingKeptSince(*staging, mark, ring + c.pixels, 20), c.kept);
+  }
 }
 
 TEST_F(ImagesTest, MonochromeRowsAreHandedOutTwoBytesApart) {
@@ -131,6 +176,9 @@ TEST_F(ImagesTest, TheFrameDecoderReportsThePaddedStrideOfItsRows) {
   EXPECT_EQ((Bytes{pixels + 8, pixels + 14}), (Bytes{7, 8, 9, 10, 11, 12}));
   EXPECT_FALSE(Qx2DecodeFrame(*session, 5, false, raw, description, pixels, size));  // not decoded here
   EXPECT_FALSE(Qx2DecodeFrame(*session, 0, false, {}, description, pixels, size));
+  description.width = ovn::gfx::kMaxSurfaceSide + 1;  // no surface could show it: not even room is asked for
+  description.height = 1;
+  EXPECT_FALSE(Qx2DecodeFrame(*session, 0, false, raw, description, pixels, size));
 }
 
 }  // namespace
