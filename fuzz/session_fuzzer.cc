@@ -3,8 +3,11 @@
 //
 // Input: [u8 settings] then a recording (.qxr records). Bits 0 to 2 of the settings turn on the driver's settings
 // that ignore parsing, validation and execution errors. Buffers go to the hook with their kind; a pause moves the
-// engine's clock, so that the driver's timers run. After close the driver must have given back every block of
-// engine memory and every timer.
+// engine's clock, so that the driver's timers run. Two kinds of record that no recording holds call the driver as
+// the engine does in the middle of a session: set-information ([u32 class][buffer]; the session window's class
+// always gives the real window, whose record the engine owns) and query-information ([u32 class][u16 length], into
+// a buffer of exactly that length). After close the driver must have given back every block of engine memory and
+// every timer.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/byte_reader.h"
 #include "engine/engine.h"
@@ -26,6 +30,8 @@ constexpr const char* kIgnoreSettings[] = {"Qx2IgnoreParsingErrors", "Qx2IgnoreV
                                            "Qx2IgnoreExecutionErrors"};
 // A pause longer than this is cut short: a minute of engine time runs every timer the driver has.
 constexpr uint32_t kLongestPauseMs = 60'000;
+constexpr uint8_t kSetInformation = 3;
+constexpr uint8_t kQueryInformation = 4;
 
 struct Session {
   engine::ManualClock clock;
@@ -54,17 +60,49 @@ Session& TheSession() {
   return *session;
 }
 
-void Play(engine::Engine& engine, engine::ManualClock& clock, base::ByteReader& in) {
+void SetInformation(Session& session, std::span<const uint8_t> bytes) {
+  base::ByteReader in(bytes);
+  uint32_t informationClass = 0;
+  if (!in.ReadU32(informationClass)) return;
+  if (informationClass == engine::driver_class::kSessionWindow) {
+    session.engine->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&session.window));
+    return;
+  }
+  std::vector<uint8_t> buffer(in.Rest().begin(), in.Rest().end());
+  session.engine->SetInformation(informationClass, buffer.empty() ? nullptr : buffer.data(),
+                                 static_cast<uint32_t>(buffer.size()));
+}
+
+void QueryInformation(Session& session, std::span<const uint8_t> bytes) {
+  base::ByteReader in(bytes);
+  uint32_t informationClass = 0;
+  uint16_t length = 0;
+  if (!in.ReadU32(informationClass) || !in.ReadU16(length)) return;
+  std::vector<uint8_t> buffer(length);
+  uint32_t returned = 0;
+  session.engine->QueryInformation(informationClass, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+}
+
+void Play(Session& session, base::ByteReader& in) {
   uint8_t kind = 0;
   uint16_t length = 0;
   std::span<const uint8_t> bytes;
   while (in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes)) {
-    if (kind == server::qxr_kind::kPause) {
-      base::ByteReader pause(bytes);
-      uint32_t milliseconds = 0;
-      if (pause.ReadU32(milliseconds)) clock.Advance(std::min(milliseconds, kLongestPauseMs));
-    } else {
-      engine.Deliver(kind % 3, bytes);
+    switch (kind) {
+      case server::qxr_kind::kPause: {
+        base::ByteReader pause(bytes);
+        uint32_t milliseconds = 0;
+        if (pause.ReadU32(milliseconds)) session.clock.Advance(std::min(milliseconds, kLongestPauseMs));
+        break;
+      }
+      case kSetInformation:
+        SetInformation(session, bytes);
+        break;
+      case kQueryInformation:
+        QueryInformation(session, bytes);
+        break;
+      default:
+        session.engine->Deliver(kind % 3, bytes);
     }
   }
 }
@@ -84,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (engine.Open() != engine::status::kSuccess) std::abort();
   engine.SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&session.window));
   engine.ModuleHeader();
-  Play(engine, session.clock, in);
+  Play(session, in);
   engine.Poll();
   if (engine.Close() != engine::status::kSuccess) std::abort();
   if (engine.BlocksOutstanding() != 0 || engine.TimersAlive() != 0) {

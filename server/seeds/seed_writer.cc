@@ -103,7 +103,16 @@ bool WriteSessions(const fs::path& root) {
   cached.Fill({0, 0xFF, 0}, {0, 0, 32, 32}).ChangeSurface(0).ScreenCopy({0, 0, 50, 50}, {100, 100});
   cached.Clip({5, 5, 200, 200}).PatternBlt(server::rop::kPatternCopy, {20, 20, 80, 40}).NoClip();
   cached.StartStopwatch(3).SyncPoint().StopStopwatch(3).DeleteSurface(1).EndOfFrame();
+  // The session fuzzer's own records: set-information of the window, query-information of the last error and of
+  // the display description, each [u32 class] then the buffer or [u16 length].
+  constexpr uint8_t kSetInformation = 3, kQueryInformation = 4;
+  const Bytes windowAgain = {8, 0, 0, 0};
+  const Bytes lastError = {0, 0, 0, 0, 0x24, 0x01};
+  const Bytes displayDescription = {37, 0, 0, 0, 0x00, 0x01};
   server::Recording cachedSession;
+  cachedSession.Data(windowAgain, kSetInformation)
+      .Data(lastError, kQueryInformation)
+      .Data(displayDescription, kQueryInformation);
   cachedSession.Data(cached.Take())
       .Pause(50)
       .Data(server::Stream().Fill({0, 0, 0xFF}, {1, 1, 9, 9}).EndOfFrame().Take(), server::qxr_kind::kUnreliable);
