@@ -75,6 +75,28 @@ void CacheBitmap(server::Stream& stream, uint8_t codec, uint32_t width, uint32_t
   stream.Raw(command.Data());
 }
 
+// LOSS_TOLERANT_PAYLOAD: [u64 sequence][u32 flags][u16 length, its 15 header bytes included][u32 frame id], then a
+// fragment [u64 frame key][u16 fragments][u16 index][u32 frame length][u8 codec][u16 length][bytes]. The frame is
+// its fragments joined: ordinary commands, here uncompressed, taken under any frame id.
+constexpr uint8_t kLossTolerantPayload = 0xC3;
+constexpr uint32_t kAnyFrameId = 1;
+constexpr uint16_t kPayloadHeaderBytes = 15;
+void LossyFrame(server::Stream& stream, uint64_t firstSequence, uint64_t key, std::span<const uint8_t> frame,
+                uint16_t fragments) {
+  const size_t step = (frame.size() + fragments - 1) / fragments;
+  for (uint16_t index = 0; index < fragments; ++index) {
+    const auto piece = frame.subspan(std::min(frame.size(), index * step))
+                           .first(std::min(step, frame.size() - std::min(frame.size(), index * step)));
+    base::ByteWriter body;
+    body.U32(0).U64(key).U16(fragments).U16(index).U32(static_cast<uint32_t>(frame.size())).U8(0);
+    body.U16(static_cast<uint16_t>(piece.size())).Bytes(piece);
+    base::ByteWriter payload;
+    payload.U8(kLossTolerantPayload).U64(firstSequence + index).U32(kAnyFrameId);
+    payload.U16(static_cast<uint16_t>(kPayloadHeaderBytes + body.Size())).Bytes(body.Data());
+    stream.Raw(payload.Data());
+  }
+}
+
 // Settings byte, then the recording.
 Bytes SessionInput(uint8_t settings, const server::Recording& recording) {
   Bytes input{settings};
@@ -117,6 +139,18 @@ bool WriteSessions(const fs::path& root) {
       .Pause(50)
       .Data(server::Stream().Fill({0, 0, 0xFF}, {1, 1, 9, 9}).EndOfFrame().Take(), server::qxr_kind::kUnreliable);
 
+  // A session whose drawing comes by the lossy path: frames cut into fragments, one of them sent twice.
+  server::Stream lossy;
+  lossy.Init(init);
+  server::Stream frameOne, frameTwo;
+  frameOne.Fill({0xFF, 0, 0}, {0, 0, 40, 40}).Fill({0, 0xFF, 0}, {20, 20, 90, 70}).EndOfFrame();
+  frameTwo.ScreenCopy({0, 0, 40, 40}, {100, 10}).Fill({0, 0, 0xFF}, {5, 100, 60, 120}).EndOfFrame();
+  LossyFrame(lossy, 1, 1, frameOne.Bytes(), 3);
+  LossyFrame(lossy, 4, 2, frameTwo.Bytes(), 2);
+  LossyFrame(lossy, 4, 2, frameTwo.Bytes(), 1);
+  server::Recording lossySession;
+  lossySession.Data(lossy.Take()).Pause(20);
+
   server::Recording sample;
   const auto records = server::SampleSessionRecords();
   for (size_t i = 0; i < records.size() && i < kSampleRecords; ++i) {
@@ -129,7 +163,7 @@ bool WriteSessions(const fs::path& root) {
 
   return seeds.Write("cached", SessionInput(0, cachedSession)) &&
          seeds.Write("cached-ignoring-errors", SessionInput(kAllIgnoreSettings, cachedSession)) &&
-         seeds.Write("sample", SessionInput(0, sample)) &&
+         seeds.Write("lossy", SessionInput(0, lossySession)) && seeds.Write("sample", SessionInput(0, sample)) &&
          seeds.Write("sample-ignoring-errors", SessionInput(kAllIgnoreSettings, sample));
 }
 

@@ -111,6 +111,8 @@ TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
   Frame frame;
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the picture at subscription is in
   server_->UpdateSurface(0);
+  // The subscription's update may still be finishing on the listener's thread, which then makes this one.
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
   const std::lock_guard<std::mutex> guard(owner_.lock);
   ASSERT_EQ(owner_.copies.size(), 2u);
   EXPECT_TRUE(owner_.copies[0].first);
