@@ -92,6 +92,7 @@ bool Display::Terminate() {
 }
 
 void Display::ClearAll() {
+  decodeContexts_.Clear(renderer_.get());
   decodeBuffer_.reset();
   readbackBitmaps_.clear();
   currentSurface_.reset();
@@ -202,6 +203,7 @@ bool Display::CmdDeleteOSSSurface(uint32_t id, uint64_t* lastPoint) {
   if (id != kPrimarySurface) {
     ReleaseReadbackBitmap(*surface, id);
     if (renderer_) renderer_->DestroySurface(surface.get());
+    decodeContexts_.EraseSurface(id, renderer_.get());
     surfaces_.erase(id);
   }
   DVQ_TRACE(DVQ_INFO, "Display::CmdDeleteOSSSurface: surface %u deleted", id);

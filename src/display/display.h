@@ -19,6 +19,7 @@
 #include "display/frame_timings.h"
 #include "display/gfx_display.h"
 #include "display/sys_decode_buffer.h"
+#include "display/video/decode_contexts.h"
 #include "gfx/gfx_interface.h"
 #include "gfx/shared_gfx.h"
 #include "shared_surfaces/server/gbuffer_interfaces.h"
@@ -58,6 +59,15 @@ class Display : public GfxDisplay, public gbuffer::IBitmap {
   GfxRenderer* GetRenderer() override;
   GfxSurface* GetCurrentSurface() override;
   GfxSurface* GetSurface(uint16_t id) override;
+  bool DecodeAndRender(uint32_t codec, uint32_t colorFormat, const uint8_t* data, uint32_t length,
+                       const base::Rect& rectangle, float scale, const DecodeRegion* regions, uint8_t regionCount,
+                       const PictureDescription* frame, BlitImageParams& blit) override;
+  bool DecodeAndRender(uint32_t codec, const uint8_t* data, uint32_t length, const DecodeContextKey& key,
+                       uint8_t decoderFlag, uint8_t* pictureReady, BlitImageParams& blit) override;
+  bool CmdCreateContext(uint8_t id, const base::Rect& rectangle, uint32_t colorFormat) override;
+  bool CmdDeleteContext(const base::Rect& rectangle) override;
+  bool CmdDeleteContext(uint8_t id) override;
+  bool IsHwDecodeContext(const base::Rect& rectangle) override;
 
   // The shared-surface server that learns of the surfaces and their frames, or null. Without the lock.
   void SetGBuffer(gbuffer::IGBufferOha* server) override { server_.store(server); }
@@ -84,9 +94,19 @@ class Display : public GfxDisplay, public gbuffer::IBitmap {
   void ClearAll();
   int32_t PresentNormal(GfxSurface* primary, FrameStatistics* stats, FrameTimingRecord& record);
   void FillStatistics(FrameStatistics& stats, FrameTimingRecord& record);
+  // Video: display_video.cc.
+  GfxDecoder* InitDecodeContext(const DecodeContextKey& key, uint32_t codec, uint32_t colorFormat,
+                                const base::Rect& rectangle, float scale, bool allowHardware);
+  void DeleteDecodeContext(const DecodeContextKey& key);
+  bool DecodeAndRenderFrame(GfxDecoder* decoder, uint32_t codec, const uint8_t* data, uint32_t length,
+                            const base::Rect& rectangle, float scale, const DecodeRegion* regions, uint8_t regionCount,
+                            const PictureDescription* frame, BlitImageParams& blit, uint8_t decoderFlag,
+                            uint8_t* pictureReady);
+  uint32_t CurrentSurfaceId() const;
 
   mutable std::recursive_mutex lock_;
   std::shared_ptr<SysDecodeBuffer> decodeBuffer_;
+  DecodeContexts decodeContexts_;  // before the buffer that its decoders write into goes
   SurfacePtr currentSurface_;
   std::unordered_map<uint32_t, SurfacePtr> surfaces_;
   std::unordered_map<uint32_t, uint64_t> renderWindows_;

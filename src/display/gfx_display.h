@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/video/decode_context_key.h"
+#include "gfx/decoder.h"
 #include "gfx/renderer.h"
 #include "gfx/surface.h"
 
@@ -76,6 +78,39 @@ class GfxDisplay {
   virtual GfxRenderer* GetRenderer() = 0;
   virtual GfxSurface* GetCurrentSurface() = 0;
   virtual GfxSurface* GetSurface(uint16_t id) = 0;
+
+  // Video regions. The rectangle form decodes a frame of a rectangle context, made on demand, and draws its regions;
+  // the keyed form decodes into an existing context and draws its whole rectangle. blit's flag bit 3 is set or
+  // cleared after the kind of the picture's buffer.
+  virtual bool DecodeAndRender(uint32_t codec, uint32_t colorFormat, const uint8_t* data, uint32_t length,
+                               const base::Rect& rectangle, float scale, const DecodeRegion* regions,
+                               uint8_t regionCount, const PictureDescription* frame, BlitImageParams& blit) {
+    (void)codec, (void)colorFormat, (void)data, (void)length, (void)rectangle, (void)scale, (void)regions;
+    (void)regionCount, (void)frame, (void)blit;
+    return false;
+  }
+  virtual bool DecodeAndRender(uint32_t codec, const uint8_t* data, uint32_t length, const DecodeContextKey& key,
+                               uint8_t decoderFlag, uint8_t* pictureReady, BlitImageParams& blit) {
+    (void)codec, (void)data, (void)length, (void)key, (void)decoderFlag, (void)pictureReady, (void)blit;
+    return false;
+  }
+  // A numbered context: always H.264, always in software.
+  virtual bool CmdCreateContext(uint8_t id, const base::Rect& rectangle, uint32_t colorFormat) {
+    (void)id, (void)rectangle, (void)colorFormat;
+    return false;
+  }
+  virtual bool CmdDeleteContext(const base::Rect& rectangle) {
+    (void)rectangle;
+    return false;
+  }
+  virtual bool CmdDeleteContext(uint8_t id) {
+    (void)id;
+    return false;
+  }
+  virtual bool IsHwDecodeContext(const base::Rect& rectangle) {
+    (void)rectangle;
+    return false;
+  }
 };
 
 }  // namespace ovn::gfx

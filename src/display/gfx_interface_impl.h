@@ -8,6 +8,7 @@ namespace ovn::gfx {
 class GfxInterfaceImpl final : public GfxInterface {
  public:
   void* GetMetrics() override;
+  GfxDecoder* CreateSoftwareDecoder(uint32_t outputFormat, uint64_t convert) override;
 };
 
 }  // namespace ovn::gfx

@@ -17,11 +17,14 @@
 #include "protocol/commands/palette_commands.h"
 #include "protocol/commands/path_commands.h"
 #include "protocol/commands/pointer_commands.h"
+#include "protocol/commands/round_trip.h"
 #include "protocol/commands/rtt_commands.h"
+#include "protocol/commands/screen_capture.h"
 #include "protocol/commands/surface_commands.h"
 #include "protocol/commands/text_commands.h"
 #include "protocol/images/cache_joins.h"
 #include "protocol/loss_tolerant/loss_tolerant_payload.h"
+#include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -85,7 +88,7 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxComplexClipParams, validate_QX2_COMPLEX_CLIP_REGION, Qx2CmdChangeComplexClipRegion>(
         "CMD_QX2_COMPLEX_CLIP_REGION"),
     Row<QxColorParams, validate_QX2_NEW_SOLID_BRUSH, Qx2CmdNewSolidBrush>("CMD_QX2_NEW_SOLID_BRUSH"),
-    Row<QxPatternBrushParams, validate_QX2_NEW_PATTERN_BRUSH, nullptr>("CMD_QX2_NEW_PATTERN_BRUSH"),
+    Row<QxPatternBrushParams, validate_QX2_NEW_PATTERN_BRUSH, Qx2CmdNewPatternBrush>("CMD_QX2_NEW_PATTERN_BRUSH"),
     Row<QxNoParams, nullptr, Qx2CmdChangeTextMode>("CMD_QX2_CHANGE_TEXT_MODE"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_COLOR, Qx2CmdChangeTextColor>("CMD_QX2_CHANGE_TEXT_COLOR"),
     Row<QxColorParams, validate_QX2_CHANGE_TEXT_BACKGROUND_COLOR, Qx2CmdChangeTextBackgroundColor>(
@@ -102,8 +105,8 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxBitbltTrickParams, validate_QX2_BITBLT_TRICK, Qx2CmdBitbltTrick>("CMD_QX2_BITBLT_TRICK"),
     Row<QxScreenCopyParams, validate_QX2_SCR_TO_SCR_BLT, Qx2CmdSrcToSrcBlt>("CMD_QX2_SCR_TO_SCR_BLT"),
     Row<QxBitBltParams, validate_QX2_BITBLT, Qx2CmdBitBlt>("CMD_QX2_BITBLT"),
-    Row<QxTextOutParams, validate_QX2_TEXTOUT, nullptr>("CMD_QX2_TEXTOUT"),
-    Row<QxDrawPathParams, ParseDrawPath, nullptr>("CMD_QX2_DRAW_PATH"),
+    Row<QxTextOutParams, validate_QX2_TEXTOUT, Qx2CmdTextOut>("CMD_QX2_TEXTOUT"),
+    Row<QxDrawPathParams, ParseDrawPath, Qx2CmdDrawPath>("CMD_QX2_DRAW_PATH"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, NewObject>("CMD_QX2_CACHE_NEW_OBJECT_INCOMPLETE"),
     Row<QxCacheObjectParams, validate_QX2_CACHE_NEW_OBJECT, ExtendObject>("CMD_QX2_CACHE_EXTEND_OBJECT"),
@@ -138,23 +141,26 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
         "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE"),
     Row<QxUncachedBitmapParams, ParseExtendBitbltImageAvoidCache, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_EXTEND_BITBLT_IMAGE_AVOIDCACHE"),
-    Row<QxGradientFillParams, ParseGradientFill, nullptr>("CMD_QX2_GRADIENT_FILL"),
+    Row<QxGradientFillParams, ParseGradientFill, Qx2CmdGradientFill>("CMD_QX2_GRADIENT_FILL"),
     Row<QxUncachedBitmapParams, ParseBitbltImageRegionAvoidCache, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_BITBLT_IMAGE_REGION_AVOIDCACHE"),
-    Row<QxTextTrackingDrawParams, validate_QX2_TEXT_TRACKING_DRAW, nullptr>("CMD_QX2_TEXT_TRACKING_DRAW"),
-    Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, nullptr>("CMD_QX2_TEXT_TRACKING_DELETE"),
+    Row<QxTextTrackingDrawParams, validate_QX2_TEXT_TRACKING_DRAW, Qx2CmdTextTrackingDraw>(
+        "CMD_QX2_TEXT_TRACKING_DRAW"),
+    Row<QxTextTrackingDeleteParams, validate_QX2_TEXT_TRACKING_DELETE, Qx2CmdTextTrackingDelete>(
+        "CMD_QX2_TEXT_TRACKING_DELETE"),
     Row<QxUncachedBitmapParams, ParseBitbltImageAvoidCacheEx, Qx2CmdBitbltImageAvoidCache>(
         "CMD_QX2_BITBLT_IMAGE_AVOIDCACHE_EX"),
-    Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, nullptr>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
-    Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, nullptr>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
-    Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, nullptr>("CMD_QX2_S2C_RTT_PING_REQUEST"),
-    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxRttParams, validate_QX2_S2C_INITIATE_YRA_RTT, Qx2CmdInitiateRtt>("CMD_QX2_S2C_INITIATE_YRA_RTT"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_RESPONSE, Qx2CmdRttPingResponse>("CMD_QX2_S2C_RTT_PING_RESPONSE"),
+    Row<QxRttParams, validate_QX2_S2C_RTT_PING_REQUEST, Qx2CmdRttPingRequest>("CMD_QX2_S2C_RTT_PING_REQUEST"),
+    Row<QxCreateContextParams, validate_QX2_CREATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecCreateContext>(
         "CMD_QX2_CREATE_LOSSTOLERANT_CONTEXT"),
-    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, nullptr>(
+    Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecUpdateContext>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
     Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
-    Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, nullptr>("CMD_QX2_SCREEN_CAPTURE_REQUEST"),
+    Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, Qx2CmdScreenCaptureRequest>(
+        "CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 
 }  // namespace

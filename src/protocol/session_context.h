@@ -15,6 +15,8 @@
 #include "display/cache/bitmap_cache.h"
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/command_stream.h"
+#include "protocol/commands/round_trip.h"
+#include "protocol/commands/screen_capture.h"
 #include "protocol/decode_staging.h"
 
 namespace engine {
@@ -123,6 +125,8 @@ struct QxSessionContext {
   std::array<QxColor, 256> paletteArea{};
   // The lossy path, one of the session resources: null before INIT and after the stop.
   std::unique_ptr<LossTolerantComponent, LossTolerantDeleter> lossTolerant;
+  // The screen captures being sent, another session resource.
+  std::unique_ptr<ScreenCaptureWorkers> captureWorkers;
 
   // Codec switches of capability probing.
   uint8_t enableH265 = 0;
@@ -138,6 +142,9 @@ struct QxSessionContext {
   QxCapabilityRecord capabilities;
 
   uint32_t lastPingRequestId = 0;
+  QxRoundTrip roundTrip;
+  uint8_t pendingPingRequest = 0;  // the next counted frame flush acknowledges lastPingRequestId
+  uint8_t frameAcknowledge = 0;    // the loss-tolerant video context asked for frame acknowledgements
   uint8_t cap42Offered = 0;
   uint32_t cap46Value = 0;
   uint32_t cap47Value = 0;

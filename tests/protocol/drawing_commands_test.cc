@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/commands/fill_commands.h"
+#include "protocol/commands/text_commands.h"
 #include "protocol_fixture.h"
 #include "recording_display.h"
 
@@ -141,6 +143,133 @@ TEST_F(DrawingCommandsTest, WithoutADisplayFillsFailButNewColourFillsDoNot) {
   EXPECT_TRUE(Dispatch(StreamBuilder().Command(0x9F).Rgb(1, 1, 1).RelRect(0, 0, 1, 1).Take()));
   EXPECT_FALSE(Dispatch(StreamBuilder().Command(0x9E).RelRect(0, 0, 1, 1).Take()));
   EXPECT_EQ(session->protocolStatus, kQxFailed);
+}
+
+TEST_F(DrawingCommandsTest, AOneBitPatternReachesTheRendererAsFourBitsAPixel) {
+  // 8 x 2, two-byte rows: only the first byte of each row is pixels.
+  const Bytes rows = {0x80, 0xEE, 0xA5, 0xEE};
+  QxPatternBrushParams p;
+  p.pattern.description = {8, 2, ovn::gfx::kColorMode1Bpp, 0, nullptr, 2};
+  p.pattern.bits = rows.data();
+  p.originX = 3;
+  p.originY = 4;
+  EXPECT_EQ(Qx2CmdNewPatternBrush(*session, p), kQxDone);
+  ASSERT_EQ(Surface().patterns.size(), 1u);
+  const auto& brush = Surface().patterns[0];
+  EXPECT_EQ(brush.description.colorMode, uint32_t{ovn::gfx::kColorMode4Bpp});
+  EXPECT_EQ(brush.description.stride, 4u);
+  EXPECT_EQ(brush.bits, (Bytes{0x10, 0x00, 0x00, 0x00, 0x10, 0x10, 0x01, 0x01}));
+  EXPECT_EQ(brush.originX, 3u);
+  EXPECT_EQ(brush.originY, 4u);
+
+  // Other depths go through as they are.
+  const Bytes nibbles = {0x12, 0x34};
+  p.pattern.description = {4, 1, ovn::gfx::kColorMode4Bpp, 0, nullptr, 2};
+  p.pattern.bits = nibbles.data();
+  EXPECT_EQ(Qx2CmdNewPatternBrush(*session, p), kQxDone);
+  ASSERT_EQ(Surface().patterns.size(), 2u);
+  EXPECT_EQ(Surface().patterns[1].bits, nibbles);
+  EXPECT_EQ(Surface().patterns[1].description.stride, 2u);
+}
+
+TEST_F(DrawingCommandsTest, APatternThatDidNotDecodeSetsNoBrushAndWithoutADisplayItFails) {
+  QxPatternBrushParams p;
+  p.pattern.description = {8, 8, ovn::gfx::kColorMode1Bpp, 0, nullptr, 2};
+  EXPECT_EQ(Qx2CmdNewPatternBrush(*session, p), kQxDone);
+  EXPECT_TRUE(Surface().patterns.empty());
+  session->display = nullptr;
+  EXPECT_EQ(Qx2CmdNewPatternBrush(*session, p), kQxFailed);
+}
+
+TEST_F(DrawingCommandsTest, TextHandsEachGlyphWithItsBitsToTheRenderer) {
+  const Bytes bits = {0xF0, 0x90, 0xF0};
+  QxTextOutParams p;
+  p.bounds = {1, 2, 30, 40};
+  p.originX = 5;
+  p.originY = 6;
+  p.glyphs = {{3, 4, 0, -2, 5, 0, 7, bits}, {1, 1, 1, 1, 2, 0, 8, {}}};
+  p.count = 2;
+  EXPECT_EQ(Qx2CmdTextOut(*session, p), kQxDone);
+  ASSERT_EQ(Surface().texts.size(), 1u);
+  const auto& [text, glyphs] = Surface().texts[0];
+  EXPECT_EQ(text.bounds, p.bounds);
+  EXPECT_EQ(text.originX, 5);
+  EXPECT_EQ(text.originY, 6);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].height, 3u);
+  EXPECT_EQ(glyphs[0].width, 4u);
+  EXPECT_EQ(glyphs[0].dy1, -2);
+  EXPECT_EQ(glyphs[0].dx2, 5);
+  EXPECT_EQ(glyphs[0].handle, 7);
+  EXPECT_EQ(glyphs[0].bits, bits.data());
+  EXPECT_EQ(glyphs[0].bitsLength, 3u);
+  EXPECT_EQ(glyphs[1].handle, 8);
+  EXPECT_EQ(glyphs[1].bitsLength, 0u);
+}
+
+TEST_F(DrawingCommandsTest, PathsAndGradientsReachTheRendererAsParsed) {
+  StreamBuilder b;
+  b.Command(0xA5).U8(0x81).Delta(3, 3).U16(1).Delta(1, 1).Delta(2, 2).Delta(3, 3).Delta(4, 4);
+  b.Command(0xA5).U8(0x90).Rgb(1, 2, 3).Delta(0, 0).U8(0).U8(0).U8(1).U8(0x41).U8(0x00).Var(300);
+  b.Command(0xC4).Var(0).U8(2).Var(3);
+  b.Delta(0, 0).U16(0x100).U16(0x200).U16(0x300).Delta(9, 0).U16(1).U16(2).U16(3).Delta(0, 9).U16(4).U16(5).U16(6);
+  b.Var(1).Var(0).Var(1).Var(2);
+  ASSERT_TRUE(Dispatch(b.Take()));
+
+  const auto& paths = Surface().paths;
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].path.flags & ovn::gfx::GfxPath::kKindMask, ovn::gfx::GfxPath::kSegments);
+  EXPECT_EQ(paths[0].path.count, 2u);
+  ASSERT_EQ(paths[0].segments.size(), 2u);
+  EXPECT_EQ(paths[0].path.startX, paths[0].segments[0].x0 - 1);
+  EXPECT_EQ(paths[0].segments[1].x1 - paths[0].segments[1].x0, 4);
+  ASSERT_EQ(paths[1].subpaths.size(), 1u);
+  EXPECT_EQ(paths[1].path.color, GfxColor::Rgb(1, 2, 3));
+  ASSERT_EQ(paths[1].subpaths[0].size(), 2u);
+  EXPECT_EQ(paths[1].subpaths[0][0].code, 0x41);
+  EXPECT_EQ(paths[1].subpaths[0][1].value, 300u);
+
+  ASSERT_EQ(Surface().gradients.size(), 1u);
+  const auto& gradient = Surface().gradients[0];
+  EXPECT_EQ(gradient.mode, ovn::gfx::kGradientTriangles);
+  ASSERT_EQ(gradient.vertices.size(), 3u);
+  EXPECT_EQ(gradient.vertices[0].red, 0x100);
+  EXPECT_EQ(gradient.vertices[0].blue, 0x300);
+  EXPECT_EQ(gradient.vertices[2].green, 5);
+  EXPECT_EQ(gradient.mesh, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(DrawingCommandsTest, TextTrackingReachesTheSurfaceOnlyWhenNegotiated) {
+  const auto commands = [] {
+    StreamBuilder b;
+    b.Command(0xC7).Pair(4, 5).Delta(10, 20);
+    return b.Take();
+  };
+  ASSERT_TRUE(Dispatch(commands()));
+  EXPECT_TRUE(Surface().trackingDeletes.empty());
+  EXPECT_EQ(session->commandStream.LastPoint(), (QxPoint{10, 20}));  // the operands were still read
+
+  session->capabilities.textTracking.present = 1;
+  ASSERT_TRUE(Dispatch(commands()));
+  EXPECT_EQ(Surface().trackingDeletes, (std::vector<std::array<uint32_t, 4>>{{20, 40, 4, 5}}));
+
+  const Bytes pixels(4 * 2 * 3, 0xFF);
+  QxTextTrackingDrawParams draw;
+  draw.bitmap.description = {2, 3, ovn::gfx::kColorMode32Bpp, 0, nullptr, 8};
+  draw.x = 7;
+  draw.y = 9;
+  EXPECT_EQ(Qx2CmdTextTrackingDraw(*session, draw), kQxDone);  // no pixels: nothing drawn
+  EXPECT_TRUE(Surface().trackedTexts.empty());
+  draw.bitmap.bits = pixels.data();
+  EXPECT_EQ(Qx2CmdTextTrackingDraw(*session, draw), kQxDone);
+  ASSERT_EQ(Surface().trackedTexts.size(), 1u);
+  EXPECT_EQ(Surface().trackedTexts[0].x, 7u);
+  EXPECT_EQ(Surface().trackedTexts[0].byteCount, 24u);
+
+  session->display = nullptr;
+  EXPECT_EQ(Qx2CmdTextTrackingDraw(*session, draw), kQxFailed);
+  QxTextTrackingDeleteParams erase;
+  EXPECT_EQ(Qx2CmdTextTrackingDelete(*session, erase), kQxFailed);
 }
 
 }  // namespace

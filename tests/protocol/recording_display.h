@@ -2,6 +2,7 @@
 // A display whose surfaces record what the handlers ask of them, for the tests that check arguments the pixels
 // cannot show (operation records, clip rectangles, last points).
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,36 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
     ovn::gfx::DrawOperation op;
   };
   std::vector<Blit> blits;
+  struct Pattern {
+    ovn::gfx::BitmapDescription description;
+    std::vector<uint8_t> bits;
+    uint32_t originX, originY;
+  };
+  std::vector<Pattern> patterns;
+  struct Text {
+    ovn::gfx::GfxText text;
+    std::vector<ovn::gfx::GfxGlyph> glyphs;
+  };
+  std::vector<Text> texts;
+  struct Path {
+    ovn::gfx::GfxPath path;
+    std::vector<ovn::gfx::GfxPathSegment> segments;
+    std::vector<std::vector<ovn::gfx::GfxPathPoint>> subpaths;
+  };
+  std::vector<Path> paths;
+  struct Gradient {
+    uint8_t mode;
+    std::vector<ovn::gfx::GfxVertex> vertices;
+    std::vector<uint32_t> mesh;
+  };
+  std::vector<Gradient> gradients;
+  struct TrackedText {
+    uint32_t x, y;
+    ovn::gfx::BitmapDescription bitmap;
+    uint32_t byteCount;
+  };
+  std::vector<TrackedText> trackedTexts;
+  std::vector<std::array<uint32_t, 4>> trackingDeletes;  // x, y, width, height
 
   void Release() override {}
   bool Initialize(uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
@@ -78,6 +109,38 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
   bool NewSolidBrush(uint32_t color) override {
     brushes.push_back(color);
     return true;
+  }
+  bool NewPatternBrush(const ovn::gfx::BitmapDescription* pattern, const uint8_t* bits, uint32_t originX,
+                       uint32_t originY) override {
+    patterns.push_back({*pattern, {bits, bits + size_t{pattern->stride} * pattern->height}, originX, originY});
+    return true;
+  }
+  bool TextOut(const ovn::gfx::GfxText* text) override {
+    texts.push_back({*text, {text->glyphs, text->glyphs + text->count}});
+    return true;
+  }
+  bool DrawPath(const ovn::gfx::GfxPath* path) override {
+    Path copy{*path, {}, {}};
+    if (path->segments) copy.segments.assign(path->segments, path->segments + path->count);
+    for (uint32_t i = 0; path->subpaths && i < path->count; ++i)
+      copy.subpaths.emplace_back(path->subpaths[i].points, path->subpaths[i].points + path->subpaths[i].pointCount);
+    paths.push_back(std::move(copy));
+    return true;
+  }
+  bool GradientFill(uint8_t mode, uint32_t vertexCount, const ovn::gfx::GfxVertex* vertices, uint32_t meshCount,
+                    const uint32_t* mesh) override {
+    const uint32_t perElement = mode == ovn::gfx::kGradientTriangles ? 3 : 2;
+    gradients.push_back({mode, {vertices, vertices + vertexCount}, {mesh, mesh + size_t{meshCount} * perElement}});
+    return true;
+  }
+  uint32_t TextTrackingDraw(uint32_t x, uint32_t y, ovn::gfx::BitmapDescription bitmap, const uint8_t*,
+                            uint32_t byteCount) override {
+    trackedTexts.push_back({x, y, bitmap, byteCount});
+    return 1;
+  }
+  uint32_t TextTrackingDelete(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
+    trackingDeletes.push_back({x, y, width, height});
+    return 1;
   }
   bool ChangeTextMode() override { return true; }
   bool ChangeTextColor(const ovn::gfx::GfxColor*) override { return true; }

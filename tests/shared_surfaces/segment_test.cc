@@ -1,6 +1,7 @@
 // Shared segments and the control block as both their writer and a reader see them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <boost/interprocess/exceptions.hpp>
 
 #include "shared_surfaces/memory/bitmap_provider.h"
+#include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/messages/records.h"
 #include "shared_surfaces/transport/object_names.h"
 
@@ -73,6 +75,19 @@ TEST(SharedMemoryObjectTest, TheFirstCreatesAndRemovesTheSecondOpens) {
   }
   EXPECT_THROW(SharedMemoryObjectBase(name, SharedMemoryObjectBase::Access::kOpenOnly),
                boost::interprocess::interprocess_exception);
+}
+
+TEST(SharedMemoryObjectTest, ObjectsAndTheirDirectoryAreTheOwnersAlone) {
+  const std::string name = GenericIpc::GetProcessObjectName("PrivateObjectTest");
+  SharedMemoryObjectBase object(name);
+  struct stat info {};
+  ASSERT_EQ(stat(NativeSharedDirectory().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, getuid());
+  ASSERT_EQ(stat((NativeSharedDirectory() + "/" + name).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Not on a disk: the directory lies on the memory file system.
+  EXPECT_TRUE(NativeSharedDirectory().starts_with("/dev/shm/"));
 }
 
 class ProviderTest : public ::testing::Test {

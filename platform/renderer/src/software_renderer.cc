@@ -2,11 +2,14 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "gfx/window.h"
 #include "software_surface.h"
+#include "surface_budget.h"
+#include "video_decoder.h"
 #include "win32/debug.h"
 #include "win32/window.h"
 
@@ -73,8 +76,45 @@ bool SoftwareRenderer::TimingLineWanted() const {
   return win32::DebugListenerPresent();
 }
 
+ovn::gfx::GfxDecoder* SoftwareRenderer::CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle,
+                                                      float, ovn::gfx::IDecodeBuffer* decodeBuffer, bool,
+                                                      ovn::gfx::GfxSurface*) {
+  if (rectangle.IsEmpty() || rectangle.Width() > kMaxSurfaceSide || rectangle.Height() > kMaxSurfaceSide)
+    return nullptr;
+  {
+    const std::lock_guard hold(decodersLock_);
+    if (decodersInUse_ >= kMaxDecoders) return nullptr;
+  }
+  ovn::gfx::GfxDecoder* decoder = nullptr;
+  if (codec == ovn::gfx::kVideoCodecH264) {
+    if (!gfxInterface_) return nullptr;
+    decoder = gfxInterface_->CreateSoftwareDecoder(ovn::gfx::kOutputRegionCopy, 0);
+  } else {
+    decoder = VideoDecoder::Create(codec);
+  }
+  if (!decoder) return nullptr;
+  if (!decoder->Initialize(colorFormat, rectangle, nullptr, decodeBuffer)) {
+    decoder->Release();
+    return nullptr;
+  }
+  return decoder;
+}
+
+void SoftwareRenderer::DecoderUsage(uint32_t, bool, int32_t change) {
+  const std::lock_guard hold(decodersLock_);
+  decodersInUse_ = std::max(0, decodersInUse_ + change);
+}
+
 void SoftwareRenderer::SetGraphParam(const void* params) {
   std::memcpy(graphParams_, params, kGraphParamBytes);
+}
+
+bool SoftwareRenderer::Capture(const base::Rect& rect, std::span<uint8_t> pixels) {
+  const std::lock_guard hold(surfacesLock_);
+  for (ovn::gfx::GfxSurface* surface : surfaces_) {
+    if (surface->Id() == 0) return static_cast<SoftwareSurface*>(surface)->CaptureShown(rect, pixels);
+  }
+  return false;
 }
 
 }  // namespace gfxrender

@@ -23,12 +23,23 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   uint32_t Kind() const override { return ovn::gfx::kRendererKindSoftwareWindow; }
   ovn::gfx::GfxRenderTarget* RenderTarget() override { return this; }
   ovn::gfx::FrameTimingRecord* FrameTiming() override { return &frameTiming_; }
+  bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) override;
+  ovn::gfx::GfxDecoder* CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle, float scale,
+                                      ovn::gfx::IDecodeBuffer* decodeBuffer, bool allowHardware,
+                                      ovn::gfx::GfxSurface* targetSurface) override;
+  void DecoderUsage(uint32_t codec, bool software, int32_t change) override;
 
   uint32_t Width() const override { return params_.width; }
   uint32_t Height() const override { return params_.height; }
   bool TimingLineWanted() const override;
   void SetGfxInterface(ovn::gfx::GfxInterface* gfxInterface) override { gfxInterface_ = gfxInterface; }
   std::string GraphicsFrameworkVersion() const override;
+  bool HardwareDecodingAllowed(uint32_t) const override { return false; }
+  uint32_t MaxHardwareDecoders() const override { return kMaxHardwareDecoders; }
+
+  // Far more decoders than any session shows at once; each may run up to 16 threads.
+  static constexpr int32_t kMaxDecoders = 64;
+  static constexpr uint32_t kMaxHardwareDecoders = 0;
 
   // The graphics parameter record of the set-information procedure, kept as it came.
   static constexpr size_t kGraphParamBytes = 56;
@@ -48,6 +59,8 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   uint8_t graphParams_[kGraphParamBytes] = {};
   bool seamless_ = false;
   uint64_t seamlessWindowInfo_ = 0;
+  std::mutex decodersLock_;
+  int32_t decodersInUse_ = 0;
 };
 
 }  // namespace gfxrender

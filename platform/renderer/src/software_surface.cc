@@ -645,4 +645,26 @@ void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowF
   canvas_->damage.Clear();
 }
 
+bool SoftwareSurface::CaptureShown(const base::Rect& rect, std::span<uint8_t> pixels) {
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect bounds = canvas_->Bounds();
+  if (rect.left >= rect.right || rect.top >= rect.bottom || rect.left < bounds.left || rect.top < bounds.top ||
+      rect.right > bounds.right || rect.bottom > bounds.bottom)
+    return false;
+  constexpr size_t kBytesPerPixel = 3;
+  const size_t width = size_t(rect.right - rect.left);
+  if (pixels.size() != width * size_t(rect.bottom - rect.top) * kBytesPerPixel) return false;
+  uint8_t* out = pixels.data();
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    const size_t row = size_t(y) * canvas_->width;
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      const uint32_t shown = canvas_->Shown(row + x);
+      *out++ = static_cast<uint8_t>(shown);
+      *out++ = static_cast<uint8_t>(shown >> 8);
+      *out++ = static_cast<uint8_t>(shown >> 16);
+    }
+  }
+  return true;
+}
+
 }  // namespace gfxrender

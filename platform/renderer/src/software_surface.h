@@ -72,6 +72,8 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
 
   // Shows what changed since the last present (everything: all of the surface) and forgets it; show may be empty.
   void PresentTo(const std::function<void(const ovn::gfx::WindowFrame&)>& show, bool everything);
+  // The shown pixels of a rectangle wholly inside the surface, blue, green, red; false otherwise.
+  bool CaptureShown(const base::Rect& rect, std::span<uint8_t> pixels);
 
  private:
   static constexpr uint32_t kCapabilityValue = 3;

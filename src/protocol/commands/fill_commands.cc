@@ -1,5 +1,10 @@
 #include "protocol/commands/fill_commands.h"
 
+#include <cstring>
+#include <optional>
+
+#include "base/checked.h"
+
 #include "protocol/commands/handler_support.h"
 #include "protocol/commands/session_resources.h"
 #include "protocol/dispatcher.h"
@@ -30,7 +35,59 @@ uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillN
   return kQxDone;
 }
 
+constexpr uint32_t kNibblesPerByte = 4;  // a byte of eight one-bit pixels widens to four bytes of two nibbles
+
+// The four bytes that each byte of a one-bit row becomes: its pixels as nibbles of 0 or 1, leftmost first.
+constexpr std::array<std::array<uint8_t, kNibblesPerByte>, 256> kWidenedBytes = [] {
+  std::array<std::array<uint8_t, kNibblesPerByte>, 256> table{};
+  for (uint32_t byte = 0; byte < 256; ++byte)
+    for (uint32_t pair = 0; pair < kNibblesPerByte; ++pair) {
+      const uint32_t high = (byte >> (7 - 2 * pair)) & 1;
+      const uint32_t low = (byte >> (6 - 2 * pair)) & 1;
+      table[byte][pair] = static_cast<uint8_t>(high << 4 | low);
+    }
+  return table;
+}();
+
+// Widens a one-bit pattern to four bits a pixel in the scratch area and points the pattern at it.
+bool WidenOneBitPattern(QxSessionContext& session, QxBitmap& pattern) {
+  ovn::gfx::BitmapDescription& d = pattern.description;
+  const uint32_t rowBytes = (d.width + 7) / 8;
+  const auto stride = base::CheckedMul(rowBytes, kNibblesPerByte);
+  const auto size = stride ? base::CheckedMul(*stride, d.height) : std::nullopt;
+  uint8_t* block = size ? AllocDecodeSpace(session, *size) : nullptr;
+  if (!block) return false;
+  for (uint32_t y = 0; y < d.height; ++y) {
+    const uint8_t* source = pattern.bits + size_t{y} * d.stride;
+    uint8_t* row = block + size_t{y} * *stride;
+    for (uint32_t x = 0; x < rowBytes; ++x)
+      std::memcpy(row + size_t{x} * kNibblesPerByte, kWidenedBytes[source[x]].data(), kNibblesPerByte);
+  }
+  d.colorMode = ovn::gfx::kColorMode4Bpp;
+  d.stride = *stride;
+  pattern.bits = block;
+  return true;
+}
+
 }  // namespace
+
+uint32_t Qx2CmdNewPatternBrush(QxSessionContext& session, QxPatternBrushParams& p) {
+  if (!session.display) {
+    DVQ_TRACE(DVQ_ERROR, "Qx2CmdNewPatternBrush: no display");
+    return kQxFailed;
+  }
+  if (!p.pattern.bits) {
+    DVQ_TRACE(DVQ_ERROR, "Qx2CmdNewPatternBrush: the pattern has no pixels");
+    return kQxDone;
+  }
+  if (p.pattern.description.colorMode == ovn::gfx::kColorMode1Bpp && !WidenOneBitPattern(session, p.pattern)) {
+    DVQ_TRACE(DVQ_ERROR, "Qx2CmdNewPatternBrush: no room to widen a %ux%u pattern", p.pattern.description.width,
+              p.pattern.description.height);
+    return kQxNoMemory;
+  }
+  return ForSurface<&GfxSurface::NewPatternBrush>(session, "Qx2CmdNewPatternBrush", &p.pattern.description,
+                                                  p.pattern.bits, p.originX, p.originY);
+}
 
 bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p) {
   if (!StreamReadU8(stream, p.flags)) return QxDataRejected(stream);

@@ -45,6 +45,8 @@ uint32_t Qx2CmdSolidFill(QxSessionContext& session, QxFillParams& p);
 uint32_t Qx2CmdSolidFillWithOutClipping(QxSessionContext& session, QxFillParams& p);
 uint32_t Qx2CmdSolidFillNewColor(QxSessionContext& session, QxFillNewColorParams& p);
 uint32_t Qx2CmdSolidFillNewColorWithOutClipping(QxSessionContext& session, QxFillNewColorParams& p);
+// A one-bit pattern is widened to four bits a pixel in the scratch area first; 2 when that area cannot be had.
+uint32_t Qx2CmdNewPatternBrush(QxSessionContext& session, QxPatternBrushParams& p);
 uint32_t Qx2CmdNewSolidBrush(QxSessionContext& session, QxColorParams& p);
 uint32_t Qx2CmdChangeTextMode(QxSessionContext& session);
 uint32_t Qx2CmdChangeTextColor(QxSessionContext& session, QxColorParams& p);

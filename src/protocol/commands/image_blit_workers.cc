@@ -1,10 +1,12 @@
 #include "protocol/commands/image_blit_workers.h"
 
+#include <algorithm>
 #include <span>
 
 #include "base/checked.h"
 #include "display/forwarders.h"
 #include "display/sys_decode_buffer.h"
+#include "protocol/commands/video_blit_worker.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_receive.h"
 #include "protocol/session_context.h"
@@ -45,9 +47,9 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
     DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: pixel format %u", format);
     return kQxFailed;
   }
-  // The decoder's rows: padded to whole 32-bit words like every decoded bitmap.
-  const uint32_t stride = DecodedStride(format, description.width);
-  description.stride = stride;
+  // The rows as the decoder wrote them, padding and all.
+  if (description.stride == 0) description.stride = DecodedStride(format, description.width);
+  const uint32_t stride = description.stride;
   if ((p.alphaFlags & kAlphaPlane) && p.alphaLength && p.alpha)
     ApplyAlphaPlane(session, {p.alpha, p.alphaLength}, description.width, description.height, stride, format, pixels);
 
@@ -55,7 +57,12 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
   const BlitImageParams blit{codec, kImageBlitFlags};
   if (p.regions) {
     for (uint8_t i = 0; i < p.regions->count && i < QxRegionList::kMaxRegions; ++i) {
-      const auto& [left, top, right, bottom] = p.regions->regions[i];
+      // A region is cut to the picture; one that is inverted or lies outside it draws nothing.
+      const auto& region = p.regions->regions[i];
+      const uint32_t left = region[0], top = region[1];
+      const uint32_t right = std::min(region[2], description.width);
+      const uint32_t bottom = std::min(region[3], description.height);
+      if (left >= right || top >= bottom) continue;
       SysDecodeBuffer buffer(picture, stride, pixels);
       buffer.SetCapacity(size);  // the renderer reads no further than the decoder wrote
       const uint32_t status = ovn::gfx::CmdForSurface<&GfxSurface::BitBltImage>(
@@ -103,10 +110,7 @@ uint32_t GfxBitbltTrickWorkerAvoidCache(QxSessionContext& session, QxUncachedBit
     DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: codec %u", codec);
     return kQxFailed;
   }
-  if (IsVideoCodec(codec)) {
-    DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: video codec %u is not decoded here", codec);
-    return kQxDone;
-  }
+  if (IsVideoCodec(codec)) return BlitVideoFrame(session, p, codec);
   return BlitStillImage(session, p, codec);
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/dispatcher.h"
 #include "protocol/images/display_factory.h"
 #include "protocol/images/uncached_bitmap.h"
+#include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
@@ -206,6 +207,7 @@ uint32_t Qx2Start(QxSessionContext& session) {
 uint32_t Qx2Stop(QxSessionContext& session) {
   if (session.runState != QxSessionContext::kRunning) return kQxDone;
   ReleaseSessionResources(session, false);
+  ResetLossTolerantVideo();
   session.hashHandles = 0;
   session.runState = 0;
   if (const auto notify = PlatformEntry(session.platform, &PlatformLayerInterface::sessionNotify))

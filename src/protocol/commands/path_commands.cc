@@ -2,10 +2,14 @@
 
 #include "base/checked.h"
 #include "protocol/cache_context.h"
+#include "protocol/commands/handler_support.h"
 #include "protocol/dispatcher.h"
+#include "protocol/session_context.h"
 #include "trace/trace.h"
 
 namespace {
+
+using ovn::gfx::GfxSurface;
 
 constexpr uint8_t kOptionPresent = 0x08;
 constexpr uint8_t kColourPresent = 0x10;
@@ -123,4 +127,35 @@ bool ParseGradientFill(QxCommandStream& stream, QxGradientFillParams& p) {
   for (uint32_t& number : p.mesh)
     if (!StreamReadVarUInt(stream, number)) return reject();
   return true;
+}
+
+uint32_t Qx2CmdDrawPath(QxSessionContext& session, QxDrawPathParams& p) {
+  ovn::gfx::GfxPath path{p.flags, p.color, p.option, p.startX, p.startY, p.count};
+  // Subpaths keep their points in arrays of their own; the renderer gets a view of each.
+  std::vector<ovn::gfx::GfxSubpath> subpaths;
+  switch (p.Kind()) {
+    case QxDrawPathParams::kSegments:
+      path.count = static_cast<uint32_t>(p.segments.size());
+      path.segments = p.segments.data();
+      break;
+    case QxDrawPathParams::kSubpaths:
+      subpaths.reserve(p.subpaths.size());
+      for (const QxSubpath& s : p.subpaths)
+        subpaths.push_back({s.type, static_cast<uint32_t>(s.points.size()), s.points.data()});
+      path.count = static_cast<uint32_t>(subpaths.size());
+      path.subpaths = subpaths.data();
+      break;
+    default:
+      path.count = 0;
+      break;
+  }
+  return ForSurface<&GfxSurface::DrawPath>(session, "Qx2CmdDrawPath", &path);
+}
+
+uint32_t Qx2CmdGradientFill(QxSessionContext& session, QxGradientFillParams& p) {
+  const uint32_t perElement = p.mode == kTriangles ? 3 : 2;
+  const auto meshCount = static_cast<uint32_t>(p.mesh.size() / perElement);
+  return ForSurface<&GfxSurface::GradientFill>(session, "Qx2CmdGradientFill", p.mode,
+                                               static_cast<uint32_t>(p.vertices.size()), p.vertices.data(), meshCount,
+                                               p.mesh.data());
 }

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/surface.h"
 #include "protocol/command_stream.h"
 
-struct QxPathSegment {
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-struct QxPathPoint {
-  uint8_t code = 0;
-  uint32_t value = 0;
-};
+struct QxSessionContext;
+
+// Segments, points and vertices are parsed straight into the renderer's records, so that drawing them copies
+// nothing.
+using QxPathSegment = ovn::gfx::GfxPathSegment;
+using QxPathPoint = ovn::gfx::GfxPathPoint;
 struct QxSubpath {
   uint8_t type = 0;
   uint32_t pointCount = 0;
@@ -32,10 +32,7 @@ struct QxDrawPathParams {
   uint8_t Kind() const { return flags & 0x07; }
 };
 
-struct QxGradientVertex {
-  int32_t x = 0, y = 0;
-  uint16_t red = 0, green = 0, blue = 0, alpha = 0;
-};
+using QxGradientVertex = ovn::gfx::GfxVertex;
 
 struct QxGradientFillParams {
   uint8_t mode = 0;
@@ -47,3 +44,6 @@ struct QxGradientFillParams {
 
 bool ParseDrawPath(QxCommandStream& stream, QxDrawPathParams& p);
 bool ParseGradientFill(QxCommandStream& stream, QxGradientFillParams& p);
+
+uint32_t Qx2CmdDrawPath(QxSessionContext& session, QxDrawPathParams& p);
+uint32_t Qx2CmdGradientFill(QxSessionContext& session, QxGradientFillParams& p);

@@ -79,6 +79,7 @@ uint32_t InitSessionResources(QxSessionContext& session) {
     }
   }
   session.lossTolerant.reset(new LossTolerantComponent(session));
+  session.captureWorkers = std::make_unique<ScreenCaptureWorkers>();
   std::fill_n(reinterpret_cast<uint8_t*>(session.paletteArea.data()), sizeof session.paletteArea, kPaletteAreaFill);
   if (ovn::gfx::GfxSurface* primary = session.display ? session.display->GetSurface(0) : nullptr)
     primary->BeginDrawing();
@@ -86,6 +87,8 @@ uint32_t InitSessionResources(QxSessionContext& session) {
 }
 
 void ReleaseSessionResources(QxSessionContext& session, bool keepCacheConfiguration) {
+  // The capture threads go first: they read the session while they send.
+  session.captureWorkers.reset();
   session.lossTolerant.reset();
   session.bitmapCache.Free(keepCacheConfiguration);
   FreeScratch(session);

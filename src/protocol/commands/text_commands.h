@@ -9,6 +9,8 @@
 #include "protocol/command_stream.h"
 #include "protocol/images/bitmap_receive.h"
 
+struct QxSessionContext;
+
 struct QxGlyph {
   uint32_t b = 0;  // height
   uint32_t a = 0;  // width
@@ -44,3 +46,7 @@ struct QxTextTrackingDeleteParams {
 bool validate_QX2_TEXTOUT(QxCommandStream& stream, QxTextOutParams& p);
 bool validate_QX2_TEXT_TRACKING_DRAW(QxCommandStream& stream, QxTextTrackingDrawParams& p);
 bool validate_QX2_TEXT_TRACKING_DELETE(QxCommandStream& stream, QxTextTrackingDeleteParams& p);
+
+uint32_t Qx2CmdTextOut(QxSessionContext& session, QxTextOutParams& p);
+uint32_t Qx2CmdTextTrackingDraw(QxSessionContext& session, QxTextTrackingDrawParams& p);
+uint32_t Qx2CmdTextTrackingDelete(QxSessionContext& session, QxTextTrackingDeleteParams& p);

@@ -43,14 +43,30 @@ void StoreCounters(QxSessionContext& session, const ovn::gfx::FrameStatistics& s
   store(QxCounter::kFlushTime, stats.flushMs);
 }
 
+// A counted frame answers the ping request that is pending, when the server asked for frame acknowledgements.
+void AcknowledgeFrame(QxSessionContext& session, uint32_t frameNumber, uint16_t value, uint8_t priority) {
+  constexpr uint32_t kFrameAcknowledgementsWanted = 0x1;
+  constexpr uint32_t kSubchannelByPriority = 0xFFFFFFFF;
+  const auto& flags = session.capabilities.flags37;
+  if (session.pendingPingRequest && flags.present && (flags.flags & kFrameAcknowledgementsWanted)) {
+    const uint32_t subchannel =
+        session.forceFrameAckSubchannel == kSubchannelByPriority ? 2u * priority : session.forceFrameAckSubchannel;
+    SendRttPacket(QxRttKind::kFrameAcknowledgement, session, static_cast<uint16_t>(frameNumber & 0xFFFF), value,
+                  subchannel);
+    DVQ_TRACE(DVQ_INFO, "FlushFrame: frame %u acknowledged", frameNumber);
+  }
+}
+
 uint32_t FrameCount(const QxSessionContext& session) {
   return session.performanceCounters[static_cast<uint32_t>(QxCounter::kFrameCount)].load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
-bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNumber, uint16_t, uint8_t priority) {
+bool FlushFrame(QxSessionContext& session, uint8_t countFrame, uint32_t frameNumber, uint16_t value, uint8_t priority) {
   DVQ_TRACE(DVQ_ENTRYEXIT, "FlushFrame: frame %u", frameNumber);
+  if (countFrame) AcknowledgeFrame(session, frameNumber, value, priority);
+  session.pendingPingRequest = 0;
   if (ovn::gfx::GfxDisplay* display = session.display) {
     ovn::gfx::FrameStatistics stats;
     const int32_t result = display->Flush(ovn::gfx::kFlushNormal, nullptr, countFrame ? &stats : nullptr);

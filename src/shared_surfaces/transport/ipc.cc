@@ -66,9 +66,10 @@ bool Ipc::send(std::span<const uint8_t> message) {
   try {
     const auto deadline =
         boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(timeout_);
-    // The queue copies from its argument even for an empty message, which must still come from somewhere.
-    static constexpr uint8_t kEmpty = 0;
-    return queue_->timed_send(message.empty() ? &kEmpty : message.data(), message.size(), 0, deadline);
+    // The queue copies with memcpy, which must not be handed a null source even for an empty message.
+    static constexpr uint8_t kNoBytes = 0;
+    const uint8_t* bytes = message.empty() ? &kNoBytes : message.data();
+    return queue_->timed_send(bytes, message.size(), 0, deadline);
   } catch (const bip::interprocess_exception& e) {
     gbuffer::DebugLine("%s:: exception in send message. error: code: %d, msg: %s\n", "Ipc::send",
                        static_cast<int>(e.get_error_code()), e.what());

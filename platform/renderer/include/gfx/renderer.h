@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "base/geometry.h"
+#include "gfx/decoder.h"
 #include "gfx/frame_timing.h"
 #include "gfx/gfx_interface.h"
 #include "gfx/surface.h"
@@ -62,6 +65,10 @@ class GfxRenderTarget {
   virtual void SetGfxInterface(GfxInterface* gfxInterface) = 0;
   // The graphics framework that the renderer draws with and its version, as telemetry reports it.
   virtual std::string GraphicsFrameworkVersion() const = 0;
+  // Whether video may be decoded on the graphics card; the argument is reserved and 0.
+  virtual bool HardwareDecodingAllowed(uint32_t reserved) const = 0;
+  // The most hardware decoders that may run at once.
+  virtual uint32_t MaxHardwareDecoders() const = 0;
 
  protected:
   ~GfxRenderTarget() = default;
@@ -80,6 +87,17 @@ class GfxRenderer {
   virtual uint32_t Kind() const = 0;
   virtual GfxRenderTarget* RenderTarget() = 0;
   virtual FrameTimingRecord* FrameTiming() = 0;
+  // Copies a rectangle of surface 0 as it is shown (with its text layer) into pixels: three bytes a pixel, blue,
+  // green, red, rows of width x 3 bytes. False for a rectangle that is empty or not wholly inside the surface, or a
+  // buffer of another size.
+  virtual bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) = 0;
+  // A decoder for a video region of targetSurface, initialised, writing into decodeBuffer; hardware only when
+  // allowHardware. Null when the codec, the format or the size is refused, or the renderer has made as many decoders
+  // as it will run at once.
+  virtual GfxDecoder* CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle, float scale,
+                                    IDecodeBuffer* decodeBuffer, bool allowHardware, GfxSurface* targetSurface) = 0;
+  // Tells the renderer that a decoder of the codec was taken into use (+1) or given up (-1).
+  virtual void DecoderUsage(uint32_t codec, bool software, int32_t change) = 0;
 
  protected:
   virtual ~GfxRenderer() = default;

@@ -46,6 +46,7 @@ void ReleaseEngineObjects(QxSessionContext& session) {
 void QxSessionTeardown(QxSessionContext& session) {
   if (session.runState == QxSessionContext::kRunning) Qx2Stop(session);
   ovn::gfx::CleanupDisplays();
+  RttTeardown(session);
   QxDestroyPlatformLayer(session.platform);
   session.platform = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "driver_procedures.h"
 #include "gfx/gfx_render.h"
 #include "performance_counters.h"
+#include "probing/decode_capability.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/driver_settings.h"
 #include "protocol/engine_link.h"
@@ -141,6 +142,7 @@ uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* para
   session->cap42Offered = 1;
   session->cap46Value = kCap46AtOpen;
   session->cap47Value = WindowsBuildNumber() >= kCap47Build ? kCap47Value : 0;
+  SetDecodeCapability(session);
   SettleDpiHandling(*session);
   InitDefaultClientCaps(session->capabilities, *session);
   RefreshMonitorLayout(engine::kLayoutRequest);

@@ -1,0 +1,20 @@
+#pragma once
+// Which graphics adapter the probe results belong to, and its name: the registry subkey of both result stores.
+
+#include <optional>
+#include <string>
+
+#include "dxgi.h"
+
+namespace ovn::gfx {
+
+// The adapter that drives the primary display, or adapter 0 when that cannot be told; null when there is none.
+// The caller releases it.
+IDXGIAdapter1* GetDefaultAdapter();
+
+namespace decoder {
+// The default adapter's description text, up to its first null character; none without an adapter.
+std::optional<std::u16string> GetGpuDescription();
+}  // namespace decoder
+
+}  // namespace ovn::gfx

@@ -1,0 +1,143 @@
+#include <string>
+#include <vector>
+
+#include "display/sys_decode_buffer.h"
+#include "gfx/decode_buffer.h"
+#include "probe_fixture.h"
+#include "probing/decoders/probe_log.h"
+#include "probing/decoders/video_decoder.h"
+#include "probing/decoders/video_stream_reader.h"
+#include "xdecode/xdecode.h"
+
+namespace probing_test {
+namespace {
+
+std::vector<std::string> g_errors;
+void CollectError(const char* text) {
+  g_errors.emplace_back(text);
+}
+
+class DecoderProbeTest : public ProbeTest {
+ protected:
+  void SetUp() override {
+    ProbeTest::SetUp();
+    // These tests decode the files that the build made.
+    DefaultDecodeTester() = RealDecoderLibrary();
+    TestFilePresent() = DecodeParamFileExists;
+    g_errors.clear();
+    ProbeLogError() = CollectError;
+  }
+  void TearDown() override {
+    ProbeLogError() = ProbeLogErrorSink;
+    ProbeTest::TearDown();
+  }
+  static DecodeParam Stream(size_t index) { return StreamTests().at(index); }
+};
+
+TEST_F(DecoderProbeTest, TheBuiltTestFilesArePresent) {
+  EXPECT_TRUE(ValidateInputFiles());
+}
+
+TEST_F(DecoderProbeTest, AStreamIsDecodedAndMeasured) {
+  DecoderCaps caps(DefaultDecodeTester());
+  caps.DecodeStream({Stream(0)}, true);
+  EXPECT_TRUE(caps.IsSupported(kCodecH264, kFormatYuv420));
+  EXPECT_EQ(caps.GetNumberOfFrames(kCodecH264, kFormatYuv420), 60u);
+  const int64_t ms = caps.GetDecodeTimeInMs(kCodecH264, kFormatYuv420);
+  ASSERT_GT(ms, 0);
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecH264, kFormatYuv420), 60'000 / ms);
+  EXPECT_EQ(caps.GetSupportedCodecs(kFormatYuv420), uint32_t{kCodecH264});
+}
+
+TEST_F(DecoderProbeTest, TheSingleFrameIsDecodedButDoesNotCountForYuv420) {
+  DecoderCaps caps(DefaultDecodeTester());
+  caps.DecodeSingleFrame(SingleFrameTests(), true);
+  EXPECT_TRUE(caps.IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(caps.GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(caps.GetSupportedCodecs(kFormatYuv420), 0u);
+}
+
+TEST_F(DecoderProbeTest, AStreamOfAnotherCodecOrSizeIsNotRead) {
+  PacketList packets;
+  EXPECT_FALSE(VideoStreamReader::ParseStream(Stream(1).path, kCodecTypeH264, 3840, 2160, packets));
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "ParseStream stream is not h264 encoded");
+  g_errors.clear();
+  EXPECT_FALSE(VideoStreamReader::ParseStream(Stream(0).path, kCodecTypeH264, 1920, 1080, packets));
+  EXPECT_TRUE(g_errors.empty());
+  EXPECT_FALSE(VideoStreamReader::ParseStream(Stream(0).path + ".missing", kCodecTypeH264, 3840, 2160, packets));
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_NE(g_errors[0].find("does not exist."), std::string::npos);
+  EXPECT_TRUE(packets.empty());
+}
+
+TEST_F(DecoderProbeTest, DataThatCannotBeDecodedAndEmptyStreamsAreNotSupported) {
+  DecoderSetup setup{xdecode::kCodecH265, 10, 3840, 2160, std::nullopt, false};
+  EXPECT_FALSE(VideoDecoder().DecodeStream({}, setup));
+
+  DecodeContext context;
+  ASSERT_TRUE(VideoDecoder().CreateDecodeContext(setup, context));
+  std::vector<uint8_t> noise(4096);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+  xdecode::XdPicture picture{0, 3840, 2160};
+  xdecode::XdDecodeInput input{};
+  input.picture = &picture;
+  input.data = noise.data();
+  input.size = static_cast<uint32_t>(noise.size());
+  input.buffer = context.buffer.get();
+  bool refused = false;
+  for (int i = 0; i < 32 && !refused; ++i) refused = !xdecode::XdDecode(context.handle, input);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(xdecode::XdClose(context.handle));
+  EXPECT_FALSE(xdecode::XdClose(context.handle));
+}
+
+TEST_F(DecoderProbeTest, ADecodedFrameIsInTheBuffer) {
+  const DecodeParam frame = SingleFrameTests().at(0);
+  const auto buffer = VideoDecoder().DecodeSingleFrame(
+      frame.path, {xdecode::kCodecH265, 13, frame.width, frame.height, std::nullopt, false});
+  ASSERT_TRUE(buffer);
+  const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
+  EXPECT_EQ(info.description.width, 3840u);
+  EXPECT_EQ(info.description.height, 2160u);
+  EXPECT_EQ(info.stride, 15360u);
+  // The test source is not a black picture.
+  uint64_t sum = 0;
+  for (uint32_t x = 0; x < 3840 * 4; ++x) sum += buffer->Data()[size_t{1080} * info.stride + x];
+  EXPECT_GT(sum, 0u);
+}
+
+TEST_F(DecoderProbeTest, CachedStreamResultsAreNotMeasuredAgain) {
+  Cache(kCodecH264, kFormatYuv420, true, 99, 2);
+  Cache(kCodecH265, kFormatYuv420, true, 99, 1);
+  auto scripted = std::make_shared<ScriptedDecoderLibrary>();
+  DecoderCaps caps(scripted);
+  caps.DecodeStream({Stream(0), Stream(1)}, false);
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecH264, kFormatYuv420), 99u);
+  // One frame is a single-frame result: the stream is measured again, here without a readable stream.
+  EXPECT_EQ(scripted->streams, 1);
+}
+
+TEST_F(DecoderProbeTest, ACachedValueOfAnotherTypeIsAbsent) {
+  Cache(kCodecAv1, kFormatYuv420, true, 99);
+  DecoderCapsCache cache;
+  const char16_t text[] = u"99";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, cache.GetKeyPath(kCodecAv1, kFormatYuv420).c_str(), u"FramePerSecond",
+                            REG_SZ, text, sizeof text),
+            ERROR_SUCCESS);
+  DecodeResult result;
+  EXPECT_FALSE(cache.ReadEntry(kCodecAv1, kFormatYuv420, result));
+  // The adapter's description names the key.
+  EXPECT_EQ(DecoderCapsCache::GetKeyRoot(), std::u16string(kDecoderCapsKey) + u"\\Microsoft Basic Render Driver");
+}
+
+TEST_F(DecoderProbeTest, DecodeTimesAreStoredInTheirLow32Bits) {
+  DecoderCapsCache cache;
+  ASSERT_TRUE(cache.SaveEntry(kCodecH264, kFormatYuv420, {true, 600, (int64_t{1} << 32) + 5, 80}));
+  DecodeResult result;
+  ASSERT_TRUE(cache.ReadEntry(kCodecH264, kFormatYuv420, result));
+  EXPECT_EQ(result, (DecodeResult{true, 600, 5, 80}));
+}
+
+}  // namespace
+}  // namespace probing_test
