@@ -1,5 +1,6 @@
 #include "server/sample_session.h"
 
+#include "server/capability_block.h"
 #include "server/stream.h"
 
 namespace server {
@@ -11,6 +12,8 @@ constexpr uint32_t kHeight = 768;
 constexpr int32_t kTaskbarHeight = 40;
 constexpr int kFrames = 240;
 constexpr uint32_t kFrameMs = 40;
+// Any profile but 0 shares the session's surfaces with local readers; 1 asks for nothing else.
+constexpr uint32_t kSharedProfile = 1;
 
 constexpr Rgb kDesktop{0x2B, 0x57, 0x8C};
 constexpr Rgb kTaskbar{0x1E, 0x1E, 0x24};
@@ -58,6 +61,8 @@ std::vector<QxrRecord> SampleSessionRecords() {
   InitParams init;
   init.width = kWidth;
   init.height = kHeight;
+  init.version = 3;
+  init.capabilities = CapabilityBlock().Profile(kSharedProfile).EndOfFrame().Take();
   // One writer for the whole session: relative coordinates go on from buffer to buffer.
   Stream stream;
   stream.Init(init);

@@ -1,6 +1,6 @@
 #pragma once
 // The built-in sample session that vdqx-host plays without a recording: a desktop in motion, with a few windows,
-// fills and things that move.
+// fills and things that move. It announces a profile, so that local processes can read its surfaces.
 
 #include <vector>
 

@@ -19,8 +19,11 @@ struct DisplayLoop::Sdl {
   SDL_Texture* texture = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
+  SDL_Cursor* cursor = nullptr;
+  uint64_t pointerImage = 0;
 
   ~Sdl() {
+    if (cursor) SDL_FreeCursor(cursor);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -51,7 +54,32 @@ struct DisplayLoop::Sdl {
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
   }
+
+  void ShowPointer(const engine::Engine& engine);
 };
+
+// The session's pointer becomes the cursor over the window only: screenshots are of the picture alone. A pointer
+// that cannot be shown, or none, hides the cursor.
+void DisplayLoop::Sdl::ShowPointer(const engine::Engine& engine) {
+  const uint64_t image = engine.PointerImage();
+  if (image == pointerImage) return;
+  pointerImage = image;
+  engine::PointerPicture pointer = engine.CurrentPointer();
+  SDL_Cursor* shown = nullptr;
+  if (!pointer.pixels.empty()) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pointer.pixels.data(), static_cast<int>(pointer.width), static_cast<int>(pointer.height), 32,
+        static_cast<int>(pointer.width * kBytesPerPixel), SDL_PIXELFORMAT_ARGB8888);
+    if (surface) {
+      shown = SDL_CreateColorCursor(surface, static_cast<int>(pointer.hotSpotX), static_cast<int>(pointer.hotSpotY));
+      SDL_FreeSurface(surface);
+    }
+  }
+  if (shown) SDL_SetCursor(shown);
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  if (cursor) SDL_FreeCursor(cursor);
+  cursor = shown;
+}
 
 std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -73,7 +101,8 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
 
 DisplayLoop::~DisplayLoop() = default;
 
-void DisplayLoop::Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed) {
+void DisplayLoop::Run(const HostWindow& window, const engine::Engine& engine, const std::atomic<bool>& finished,
+                      std::atomic<bool>& closed) {
   uint64_t generation = 0;
   Picture picture;
   while (!finished && !closed) {
@@ -86,6 +115,7 @@ void DisplayLoop::Run(const HostWindow& window, const std::atomic<bool>& finishe
       } while (SDL_PollEvent(&event));
     }
     if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
+    sdl_->ShowPointer(engine);
   }
 }
 

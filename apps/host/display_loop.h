@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/engine.h"
 #include "host_window.h"
 
 namespace host {
@@ -15,8 +16,10 @@ class DisplayLoop {
   static std::unique_ptr<DisplayLoop> Open();
   ~DisplayLoop();
 
-  // Shows the picture until finished is set, or until the user closes the window, which sets closed.
-  void Run(const HostWindow& window, const std::atomic<bool>& finished, std::atomic<bool>& closed);
+  // Shows the picture, with the session's pointer as the window's cursor, until finished is set or the user closes
+  // the window, which sets closed.
+  void Run(const HostWindow& window, const engine::Engine& engine, const std::atomic<bool>& finished,
+           std::atomic<bool>& closed);
 
  private:
   DisplayLoop() = default;

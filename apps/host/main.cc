@@ -17,6 +17,7 @@
 #include "display_loop.h"
 #include "engine/engine.h"
 #include "host_window.h"
+#include "probe_report.h"
 #include "recording.h"
 #include "screenshot.h"
 #include "server/sample_session.h"
@@ -108,16 +109,23 @@ int Run(const Options& options) {
   engine::EngineSettings settings;
   settings.layout = *layout;
   settings.profile = std::move(profile);
-  if (!options.upstream.empty())
-    settings.upstream = [&upstream](uint8_t kind, std::span<const uint8_t> bytes) { upstream.Write(kind, bytes); };
+  // The probe's report shows the codecs that the module header offers.
+  std::vector<uint8_t> moduleHeader;
+  if (!options.upstream.empty() || options.probe)
+    settings.upstream = [&upstream, &moduleHeader, &options](uint8_t kind, std::span<const uint8_t> bytes) {
+      if (kind == engine::upstream_kind::kModuleHeader && moduleHeader.empty())
+        moduleHeader.assign(bytes.begin(), bytes.end());
+      if (!options.upstream.empty()) upstream.Write(kind, bytes);
+    };
   if (const char* token = std::getenv("VDQX_CAPTURE_TOKEN")) settings.captureToken = token;
   engine::Engine engine(std::move(settings));
   std::string error;
   if (!engine.LoadDriver(DriverPath().string(), error)) return Unusable("the driver cannot be loaded: " + error);
   if (options.probe) {
     if (const auto probe = reinterpret_cast<void (*)()>(engine.FindExport(kProbeExport))) {
+      std::printf("vdqx-host: probing the renderer and the decoders\n");
+      std::fflush(stdout);
       probe();
-      std::printf("vdqx-host: decode capabilities probed\n");
     } else {
       std::fprintf(stderr, "vdqx-host: this driver has no %s\n", kProbeExport);
     }
@@ -139,7 +147,7 @@ int Run(const Options& options) {
     }
     finished = true;
   });
-  if (display) display->Run(window, finished, closed);
+  if (display) display->Run(window, engine, finished, closed);
   // A closed window goes at once; the session then ends as if its data had ended.
   display.reset();
   session.join();
@@ -154,6 +162,7 @@ int Run(const Options& options) {
     std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
   }
   if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
+  if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
   std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
               static_cast<unsigned long long>(outcome.bytes), seconds);
   return outcome.status;

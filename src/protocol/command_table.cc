@@ -80,7 +80,7 @@ constexpr QxCommandRow Bare(const char* name) {
 
 const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxInitParams, validate_Qx2Init, Qx2CmdInit>("CMD_QX2_INIT"),
-    Row<QxMousePointerParams, validate_QX2_SET_MOUSE_POINTER, nullptr>("CMD_QX2_SET_MOUSE_POINTER"),
+    Row<QxMousePointerParams, validate_QX2_SET_MOUSE_POINTER, Qx2CmdSetMousePointer>("CMD_QX2_SET_MOUSE_POINTER"),
     Row<QxNoParams, nullptr, Qx2CmdHideMousePointer>("CMD_QX2_HIDE_MOUSE_POINTER"),
     Row<QxNoParams, nullptr, Qx2CmdChangeNullClipRegion>("CMD_QX2_NULL_CLIP_REGION"),
     Row<QxSimpleClipParams, validate_QX2_SIMPLE_CLIP_REGION, Qx2CmdChangeSimpleClipRegion>(

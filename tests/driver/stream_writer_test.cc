@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/capability_block.h"
 #include "server/recording.h"
 #include "server/stream.h"
 
@@ -71,6 +72,14 @@ TEST(RecordingTest, SplitsLongBuffersAndWritesPauses) {
   const std::vector<uint8_t> file = recording.Serialize();
   ASSERT_EQ(file.size(), 3 + 65535 + 3 + 4465 + 3 + 4u);
   EXPECT_EQ(std::vector<uint8_t>(file.end() - 7, file.end()), (std::vector<uint8_t>{255, 4, 0, 0x2C, 0x01, 0, 0}));
+}
+
+TEST(CapabilityBlockTest, WritesOneBlockOfEntriesThatCountTheirHeaders) {
+  CapabilityBlock block;
+  EXPECT_EQ(block.Profile(1).EndOfFrame().Take(),
+            (std::vector<uint8_t>{0, 2, 4, 0, 8, 0, 23, 0, 1, 0, 0, 0, 4, 0, 14, 0}));
+  // Taking the block starts the next one empty.
+  EXPECT_EQ(block.Take(), (std::vector<uint8_t>{0, 0, 4, 0}));
 }
 
 }  // namespace

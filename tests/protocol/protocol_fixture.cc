@@ -43,6 +43,17 @@ PlatformLayerInterface MakeRecordingPlatform() {
     Recorder().pointers.push_back(image);
     return true;
   };
+  p.createAndSetCursor = [](QxSessionContext* session, uint32_t x, uint32_t y, bool monochrome, const void* firstData,
+                            const engine::PointerBitmapDescriptor* first, const void* secondData,
+                            const engine::PointerBitmapDescriptor* second) -> uint32_t {
+    const auto plane = [](const void* data, const engine::PointerBitmapDescriptor* d) {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      return PointerPlane{*d, bytes ? Bytes(bytes, bytes + size_t{d->height} * d->stride) : Bytes{}};
+    };
+    Recorder().createdPointers.push_back({x, y, monochrome, plane(firstData, first), plane(secondData, second)});
+    session->pointerImage = Recorder().createdPointers.size();
+    return 0;
+  };
   p.freeDecodeStaging = [](QxSessionContext* session) -> uint32_t {
     std::free(session->decodeStaging.ringStart);
     session->decodeStaging.ringStart = nullptr;

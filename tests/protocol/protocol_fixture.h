@@ -18,8 +18,19 @@ namespace protocol_test {
 using Bytes = std::vector<uint8_t>;
 
 // What the platform layer's entries saw, for the one session of a test.
+struct PointerPlane {
+  engine::PointerBitmapDescriptor descriptor;
+  Bytes bytes;  // height x stride bytes of the plane
+};
+struct CreatedPointer {
+  uint32_t hotSpotX, hotSpotY;
+  bool monochrome;
+  PointerPlane first, second;
+};
+
 struct EngineRecorder {
   std::vector<Bytes> packets;
+  std::vector<CreatedPointer> createdPointers;
   std::vector<uint64_t> pointers;
   uint32_t now = 0;
   int sessionStarts = 0;

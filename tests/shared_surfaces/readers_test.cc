@@ -3,7 +3,6 @@
 // takes, and whether the other readers go on.
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -13,10 +12,10 @@
 #include <thread>
 
 #include "child_process.h"
+#include "png_picture.h"
 #include "server_fixture.h"
-#include "shared_surfaces/memory/shared_directory.h"
+#include "shared_objects.h"
 #include "shared_surfaces/transport/process_wait.h"
-#include "win32/interprocess_directory.h"
 
 namespace surface_test {
 namespace {
@@ -118,34 +117,6 @@ TEST_F(ReadersTest, RandomBytesOnTheQueueLeaveTheServerServing) {
   FramePump pump(server_);
   ChildProcess reader(PeerReader("frames", 3));
   EXPECT_EQ(reader.Wait(), 0);
-}
-
-// Every object of the service in the shared directory that carries processId in its name.
-std::vector<std::string> ObjectsOf(pid_t processId) {
-  std::vector<std::string> found;
-  const std::string mark = "_" + std::to_string(processId);
-  for (const std::string& name : win32::InterprocessObjectNames(gbuffer::NativeSharedDirectory())) {
-    if (!name.starts_with("IpcGBufferOha")) continue;
-    if (name.find(mark + "_") != std::string::npos || name.ends_with(mark)) found.push_back(name);
-  }
-  return found;
-}
-
-struct Picture {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
 }
 
 TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {

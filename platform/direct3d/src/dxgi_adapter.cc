@@ -15,7 +15,7 @@ class Adapter final : public win32::ComObject<IDXGIAdapter4> {
   }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIAdapter1, IID_IDXGIAdapter4);
+    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIAdapter, IID_IDXGIAdapter1, IID_IDXGIAdapter4);
   }
   HRESULT GetParent(REFIID iid, void** parent) override { return factory_->QueryInterface(iid, parent); }
 
@@ -31,6 +31,18 @@ class Adapter final : public win32::ComObject<IDXGIAdapter4> {
     }
     if (index >= outputs.size() || outputs[index].monitorIndex >= monitors.size()) return DXGI_ERROR_NOT_FOUND;
     *output = MakeOutput(this, monitors[outputs[index].monitorIndex], outputs[index]);
+    return S_OK;
+  }
+
+  HRESULT GetDesc(DXGI_ADAPTER_DESC* description) override {
+    if (!description) return E_INVALIDARG;
+    DXGI_ADAPTER_DESC3 full{};
+    GetDesc3(&full);
+    *description = DXGI_ADAPTER_DESC{};
+    std::copy(std::begin(full.Description), std::end(full.Description), description->Description);
+    description->VendorId = full.VendorId;
+    description->DeviceId = full.DeviceId;
+    description->AdapterLuid = full.AdapterLuid;
     return S_OK;
   }
 
@@ -54,8 +66,7 @@ class Adapter final : public win32::ComObject<IDXGIAdapter4> {
     std::copy_n(description_.description.begin(), length, description->Description);
     description->VendorId = description_.vendorId;
     description->DeviceId = description_.deviceId;
-    // Adapters are told apart by their place in the machine's list.
-    description->AdapterLuid = LUID{index_ + 1, 0};
+    description->AdapterLuid = AdapterLuid(index_);
     description->Flags = description_.software ? DXGI_ADAPTER_FLAG_SOFTWARE : 0;
     return S_OK;
   }

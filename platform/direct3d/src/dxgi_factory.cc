@@ -18,11 +18,32 @@ std::vector<AdapterDescription> GraphicsAdapters() {
 class Factory final : public win32::ComObject<IDXGIFactory6> {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIFactory1, IID_IDXGIFactory6);
+    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIFactory, IID_IDXGIFactory1, IID_IDXGIFactory4,
+                    IID_IDXGIFactory6);
   }
   HRESULT GetParent(REFIID, void** parent) override {
     if (parent) *parent = nullptr;
     return E_NOINTERFACE;
+  }
+
+  HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override {
+    return EnumAdapterByGpuPreference(index, DXGI_GPU_PREFERENCE_UNSPECIFIED, IID_IDXGIAdapter,
+                                      reinterpret_cast<void**>(adapter));
+  }
+
+  HRESULT EnumAdapterByLuid(LUID luid, REFIID iid, void** adapter) override {
+    if (!adapter) return E_INVALIDARG;
+    *adapter = nullptr;
+    const std::vector<AdapterDescription> adapters = GraphicsAdapters();
+    for (UINT index = 0; index < adapters.size(); ++index) {
+      const LUID candidate = AdapterLuid(index);
+      if (candidate.LowPart != luid.LowPart || candidate.HighPart != luid.HighPart) continue;
+      IDXGIAdapter4* const made = MakeAdapter(this, adapters[index], index);
+      const HRESULT result = made->QueryInterface(iid, adapter);
+      made->Release();
+      return result;
+    }
+    return DXGI_ERROR_NOT_FOUND;
   }
 
   HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {

@@ -9,6 +9,11 @@
 
 namespace dxgi {
 
+// Adapters are told apart by their place in the machine's list.
+inline LUID AdapterLuid(UINT index) {
+  return LUID{index + 1, 0};
+}
+
 HRESULT MakeFactory(REFIID iid, void** factory);
 IDXGIAdapter4* MakeAdapter(IDXGIFactory6* factory, const AdapterDescription& description, UINT index);
 IDXGIOutput6* MakeOutput(IDXGIAdapter4* adapter, const win32::MonitorDescription& monitor,

@@ -226,6 +226,11 @@ uint64_t Engine::PointerImage() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->pointerImage;
 }
+PointerPicture Engine::CurrentPointer() const {
+  const std::lock_guard lock(impl_->mutex);
+  const auto found = impl_->pointerPictures.find(impl_->pointerImage);
+  return found == impl_->pointerPictures.end() ? PointerPicture{} : found->second;
+}
 uint64_t Engine::WindowObject() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->windowObject;

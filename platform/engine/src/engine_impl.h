@@ -2,11 +2,13 @@
 // The engine's state, shared by the files that serve the driver's calls. One engine serves the process at a time:
 // the helper-library entries find it through Current().
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 
 #include "engine/engine.h"
+#include "engine/pointer_picture.h"
 #include "timer_service.h"
 
 namespace engine {
@@ -52,6 +54,8 @@ class Engine::Impl {
   std::vector<uint32_t> errorCodes;
   DisplayModeRecord displayMode{};
   uint64_t pointerImage = 0;
+  // What each pointer image that the driver made looks like, until it is destroyed.
+  std::map<uint64_t, PointerPicture> pointerPictures;
   uint64_t windowObject = 0;
   uint64_t modeObject = 0;
   uint32_t unreliableFlag = 0;

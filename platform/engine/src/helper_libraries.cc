@@ -101,10 +101,26 @@ uint32_t GraphicsCreateModeObject(uint32_t /*kind*/, const ModeArgument* mode, u
   *object = Current().NewObject();
   return status::kSuccess;
 }
-uint32_t GraphicsCreatePointerImage(uint32_t, uint32_t, const void*, const PointerBitmapDescriptor* first, const void*,
-                                    const PointerBitmapDescriptor*, bool, uint64_t, uint64_t* image, uint32_t, bool) {
-  if (!first || !image) return kGraphicsFailed;
-  *image = Current().NewObject();
+uint32_t GraphicsCreatePointerImage(uint32_t hotSpotX, uint32_t hotSpotY, const void* firstData,
+                                    const PointerBitmapDescriptor* first, const void* secondData,
+                                    const PointerBitmapDescriptor* second, bool monochrome, uint64_t, uint64_t* image,
+                                    uint32_t, bool) {
+  if (!first || !second || !image) return kGraphicsFailed;
+  PointerPicture picture = ComposePointer(hotSpotX, hotSpotY, monochrome, firstData, *first, secondData, *second);
+  Engine::Impl& engine = Current();
+  *image = engine.NewObject();
+  const std::lock_guard lock(engine.mutex);
+  engine.pointerPictures[*image] = std::move(picture);
+  return status::kSuccess;
+}
+uint32_t GraphicsDestroyPointerImage(uint64_t* image) {
+  if (!image || !*image) return kGraphicsFailed;
+  Engine::Impl& engine = Current();
+  {
+    const std::lock_guard lock(engine.mutex);
+    engine.pointerPictures.erase(*image);
+  }
+  *image = 0;
   return status::kSuccess;
 }
 constexpr GraphicsLibrary MakeGraphicsLibrary() {
@@ -112,7 +128,7 @@ constexpr GraphicsLibrary MakeGraphicsLibrary() {
   library.queryItem = GraphicsQueryItem;
   library.createWindowObject = GraphicsCreateWindowObject;
   library.releaseWindowObject = GraphicsRelease;
-  library.destroyPointerImage = GraphicsRelease;
+  library.destroyPointerImage = GraphicsDestroyPointerImage;
   library.createModeObject = GraphicsCreateModeObject;
   library.releaseModeObject = GraphicsRelease;
   library.createPointerImage = GraphicsCreatePointerImage;

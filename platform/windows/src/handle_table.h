@@ -5,14 +5,10 @@
 
 #include <memory>
 
+#include "win32/kernel_objects.h"
 #include "win32/types.h"
 
 namespace win32::detail {
-
-class KernelObject {
- public:
-  virtual ~KernelObject() = default;
-};
 
 // Stores the object and answers its new handle (null with ERROR_NOT_ENOUGH_MEMORY set when the table is full).
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);

@@ -1,5 +1,6 @@
 #include "probing/decoders/video_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "display/sys_decode_buffer.h"
@@ -55,10 +56,14 @@ class XdecodeTester final : public IDecodeTester {
   bool DecodeSingleFrame(const DecodeParam& test) override {
     const std::shared_ptr<IDecodeBuffer> frame = VideoDecoder().DecodeSingleFrame(test.path, SetupOf(test));
     if (!frame) return false;
-    if (test.validate || !test.outputBitmap.empty())
-      ProbeLog(ProbeLogInfo(), "%s: bitmap files are not written or compared for %s",
-               "ovn::gfx::decoder::DecoderCaps::DecodeSingleFrameImpl", test.path.c_str());
-    return !test.validate;
+    bool supported = true;
+    if (test.validate && !VideoDecoder::CompareBitmap(frame.get(), test.referenceBitmap)) {
+      ProbeLog(ProbeLogInfo(), "%s: bitmap validation failed for %s ( %s )", "operator ()", CodecIdToString(test.codec),
+               FormatIdToString(test.format));
+      supported = false;
+    }
+    if (!test.outputBitmap.empty()) VideoDecoder::SaveBitmap(frame.get(), test.outputBitmap);
+    return supported;
   }
   std::unique_ptr<IPreparedStream> ReadStream(const DecodeParam& test) override {
     PacketList packets;
@@ -158,6 +163,58 @@ bool VideoDecoder::DecodeStream(const PacketList& packets, const DecoderSetup& s
   }
   xdecode::XdClose(context.handle);
   return accepted;
+}
+
+bool VideoDecoder::CopyBitmap(IDecodeBuffer* buffer, ProbeBitmap& bitmap) {
+  if (!buffer || !buffer->Data()) {
+    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::CopyBitmap: no decode buffer");
+    return false;
+  }
+  const DecodeBufferInfo info = buffer->GetInfo();
+  const uint32_t width = info.description.width;
+  const uint32_t height = info.description.height;
+  const uint64_t rowBytes = uint64_t{width} * 4;
+  // Resize leaves the format field alone: a row of four bytes a pixel is what the stride must hold.
+  if (width == 0 || height == 0 || info.stride < rowBytes || uint64_t{info.stride} * height > info.capacity)
+    return false;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.stride = static_cast<uint32_t>(rowBytes);
+  bitmap.format = kBitmapFormat32Bit;
+  bitmap.pixels.resize(rowBytes * height);
+  for (uint32_t row = 0; row < height; ++row)
+    std::copy_n(buffer->Data() + size_t{row} * info.stride, rowBytes, bitmap.pixels.data() + row * rowBytes);
+  return true;
+}
+
+bool VideoDecoder::SaveBitmap(IDecodeBuffer* buffer, const std::string& path) {
+  ProbeBitmap bitmap;
+  if (path.empty() || !CopyBitmap(buffer, bitmap)) return false;
+  return SaveBitmapToFile(bitmap.pixels.data(), bitmap.width, bitmap.height, path);
+}
+
+bool VideoDecoder::CompareBitmap(IDecodeBuffer* buffer, const std::string& referencePath) {
+  constexpr char kWho[] = "ovn::gfx::decoder::DecodeBufferManager::CompareBitmap";
+  ProbeBitmap reference, frame;
+  if (referencePath.empty() || !ReadBitmapFromFile(referencePath, reference) || !CopyBitmap(buffer, frame))
+    return false;
+  if (reference.width != frame.width || reference.height != frame.height) {
+    ProbeLog(ProbeLogError(), "%s: bitmap size does not match", kWho);
+    return false;
+  }
+  if (reference.format != frame.format) {
+    ProbeLog(ProbeLogError(), "%s: bitmap format does not match", kWho);
+    return false;
+  }
+  for (uint32_t row = 0; row < reference.height; ++row) {
+    const size_t at = size_t{row} * reference.stride;
+    if (!std::equal(reference.pixels.begin() + at, reference.pixels.begin() + at + reference.stride,
+                    frame.pixels.begin() + at)) {
+      ProbeLog(ProbeLogError(), "%s: CompareBitmap failed, line number %d", kWho, static_cast<int>(row));
+      return false;
+    }
+  }
+  return true;
 }
 
 std::shared_ptr<IDecodeTester>& DefaultDecodeTester() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/decode_buffer.h"
+#include "probing/bitmap_file.h"
 #include "probing/decoders/video_stream_reader.h"
 #include "xdecode/xdecode.h"
 
@@ -35,6 +36,11 @@ class VideoDecoder {
   std::shared_ptr<IDecodeBuffer> DecodeSingleFrame(const std::string& path, const DecoderSetup& setup);
   // True when there were packets and the decoder accepted every one.
   bool DecodeStream(const PacketList& packets, const DecoderSetup& setup);
+  // The frame read back as 32-bit pixels; false for a buffer without a picture.
+  static bool CopyBitmap(IDecodeBuffer* buffer, ProbeBitmap& bitmap);
+  static bool SaveBitmap(IDecodeBuffer* buffer, const std::string& path);
+  // True when the frame equals the reference bitmap file, pixel for pixel.
+  static bool CompareBitmap(IDecodeBuffer* buffer, const std::string& referencePath);
 };
 
 // Reads a whole file; false with a message when it cannot be opened or is empty.

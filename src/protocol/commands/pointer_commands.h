@@ -25,5 +25,8 @@ struct QxMousePointerParams {
 
 bool validate_QX2_SET_MOUSE_POINTER(QxCommandStream& stream, QxMousePointerParams& p);
 
+// 5 when a plane it needs is missing, too small or of another depth; 2 without scratch room; else what creating and
+// setting the pointer answered.
+uint32_t Qx2CmdSetMousePointer(QxSessionContext& session, QxMousePointerParams& p);
 uint32_t Qx2CmdHideMousePointer(QxSessionContext& session);
 uint32_t Qx2CmdRestoreMousePointer(QxSessionContext& session);

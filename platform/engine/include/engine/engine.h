@@ -18,6 +18,7 @@
 #include "engine/clock.h"
 #include "engine/driver_link.h"
 #include "engine/helper_libraries.h"
+#include "engine/pointer_picture.h"
 #include "engine/profile.h"
 #include "engine/records.h"
 
@@ -95,6 +96,8 @@ class Engine {
   std::vector<uint32_t> ErrorCodes() const;
   DisplayModeRecord DisplayMode() const;
   uint64_t PointerImage() const;
+  // The pointer image now set, as it looks; empty pixels when none is set or it cannot be shown.
+  PointerPicture CurrentPointer() const;
   uint64_t WindowObject() const;
   bool UnreliablePathEnabled() const;
   bool HookRegistered() const;

@@ -91,12 +91,16 @@ struct ModeArgument {
 };
 static_assert(sizeof(ModeArgument) == 16);
 
+// A plane of a pointer: one bit a pixel (masks, monochrome shapes) or 32 bits (blue, green, red, alpha), its rows
+// stride bytes apart, top row first.
 struct PointerBitmapDescriptor {
   uint32_t width;
   uint32_t height;
   uint32_t bitsPerPixel;
+  uint32_t stride;
   const void* bits;
 };
+static_assert(sizeof(PointerBitmapDescriptor) == 24);
 
 struct GraphicsLibrary {
   void* reserved0[3];
