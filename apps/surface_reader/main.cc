@@ -3,7 +3,8 @@
 // Reads the shared surface of the session in process PID: connects to its server as the session-capture helper
 // with the token in VDQX_CAPTURE_TOKEN, subscribes to the whole surface, prints a line for each frame (the first
 // is the picture at subscription) and, after N frames or when the server goes, saves the last one as a PNG.
-// Exit status: 0 a frame was read; 1 refused or none read, with a line that says why; 2 bad command line.
+// Exit status: 0 a frame was read, or help was asked for; 1 refused or none read, with a line that says why; 2 bad
+// command line.
 
 #include <png.h>
 
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return kExitUsage;
+    // Asking for help is not a bad command line.
+    return app.exit(e) == 0 ? kExitRead : kExitUsage;
   }
 
   surface_reader::SurfaceClient client(processId);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/safe_format.h"
+#include "probing/renderer/render_self_check.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
 #include "win32/debug.h"
@@ -249,6 +250,6 @@ void SetDecodeCapability(QxSessionContext* session) {
 }
 
 RendererSelfCheck& RendererSelfCheckStep() {
-  static RendererSelfCheck step = nullptr;
+  static RendererSelfCheck step = ovn::gfx::RunRendererSelfCheck;
   return step;
 }

@@ -9,6 +9,7 @@
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
+#include "protocol/upstream/upstream_send_scope.h"
 #include "trace/trace.h"
 #include "win32/loader.h"
 #include "win32/registry.h"
@@ -209,6 +210,10 @@ bool SendToServerDirect(engine::DriverRecord* /*driver*/, const void* data, uint
     if (result == engine::status::kSuccess) return true;
     if (result != engine::status::kWriteBusy && result != engine::status::kWriteBusyAgain) {
       DVQ_TRACE(DVQ_ERROR, "SendToServerDirect: the write failed with %u", result);
+      return false;
+    }
+    if (UpstreamSenderStopping()) {
+      DVQ_TRACE(DVQ_INFO, "SendToServerDirect: the sender stops; the busy write is given up");
       return false;
     }
     std::this_thread::sleep_for(kDirectWriteRetryDelay);

@@ -69,16 +69,26 @@ class ChildProcess {
 
   // The exit status, or -1 for a process that ended by a signal.
   int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (!reaped_) {
+      waitpid(pid_, &status_, 0);
+      reaped_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  // Whether the process has not ended yet; an ended one is reaped, and Wait answers its status.
+  bool Running() {
+    if (reaped_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
     reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
   }
 
  private:
   pid_t pid_ = 0;
   int output_ = -1;
   bool reaped_ = false;
+  int status_ = 0;
   std::string buffered_;
 };
 

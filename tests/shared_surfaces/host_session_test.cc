@@ -69,6 +69,9 @@ TEST_F(HostSessionTest, TheReaderEndsWithTheHostsScreenshotAndOnlyTheTokenIsAdmi
   }
   // A host that has no token of its own admits nobody, whatever the reader brings.
   EXPECT_EQ(RefusedReaderStatus(tokenless.Pid(), kToken), kExitNothingRead);
+  // The refusals came from running servers, not from servers that had gone.
+  ASSERT_TRUE(host.Running());
+  ASSERT_TRUE(tokenless.Running());
 
   EXPECT_EQ(reader.Wait(), kExitRead);
   EXPECT_EQ(host.Wait(), 0);

@@ -152,6 +152,8 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
   EXPECT_EQ(missing.Wait(), 1);
   ChildProcess unusable({SURFACE_READER, "--frames", "x"});
   EXPECT_EQ(unusable.Wait(), 2);
+  ChildProcess help({SURFACE_READER, "--help"});
+  EXPECT_EQ(help.Wait(), 0);
 }
 
 TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {

@@ -18,10 +18,17 @@ uint64_t FenceState::Completed() const {
   return value_;
 }
 
+void FenceState::CompleteAll() {
+  Signal(UINT64_MAX);
+  const std::lock_guard lock(mutex_);
+  completeForGood_ = true;
+}
+
 void FenceState::Signal(uint64_t value) {
   std::vector<HANDLE> due;
   {
     const std::lock_guard lock(mutex_);
+    if (completeForGood_) return;
     value_ = value;
     const auto reached = std::partition(waiters_.begin(), waiters_.end(),
                                         [value](const Waiter& waiter) { return waiter.value > value; });

@@ -25,7 +25,7 @@ class FenceState {
   // Blocks the timeline's worker until the value is reached or the timeline stops.
   void GpuWait(uint64_t value, const GpuTimeline& timeline);
   // The device that made the fence is gone: every value counts as reached.
-  void CompleteAll() { Signal(UINT64_MAX); }
+  void CompleteAll();
 
  private:
   struct Waiter {
@@ -36,6 +36,7 @@ class FenceState {
   mutable std::mutex mutex_;
   std::condition_variable reached_;
   uint64_t value_;
+  bool completeForGood_ = false;  // its device is gone: later signals change nothing
   std::vector<Waiter> waiters_;
 };
 

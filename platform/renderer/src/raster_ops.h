@@ -9,8 +9,10 @@
 
 namespace gfxrender {
 
-constexpr uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+[[gnu::always_inline]] constexpr uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   uint32_t result = 0;
+  // Unrolled, the tests of a known code fold away and a row loop keeps only the logic operations.
+#pragma GCC unroll 8
   for (int minterm = 0; minterm < 8; ++minterm) {
     if (!((code >> minterm) & 1)) continue;
     const uint32_t pp = (minterm & 4) ? p : ~p;
@@ -25,9 +27,16 @@ constexpr uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
 // brush.
 using RopRow = void (*)(uint32_t* destination, const uint32_t* source, const uint32_t* brush, int count);
 
+// The three rows never overlap; saying so, and testing for the source once a row rather than once a pixel, lets
+// the loops be vectorised.
 template <uint8_t Code>
-void RopRowFor(uint32_t* destination, const uint32_t* source, const uint32_t* brush, int count) {
-  for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], source ? source[i] : 0, destination[i]);
+void RopRowFor(uint32_t* __restrict destination, const uint32_t* __restrict source, const uint32_t* __restrict brush,
+               int count) {
+  if (!source) {
+    for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], 0, destination[i]);
+    return;
+  }
+  for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], source[i], destination[i]);
 }
 
 template <size_t... Codes>

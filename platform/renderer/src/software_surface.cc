@@ -58,6 +58,20 @@ class SnapshotSource final : public SoftwareSurface::Source {
   std::vector<uint32_t> pixels_;
 };
 
+// The canvas's own rows, read in place: for a copy within one canvas whose rows are taken in an order that reads
+// every source row before it is written.
+class CanvasRows final : public SoftwareSurface::Source {
+ public:
+  CanvasRows(const Canvas& canvas, const base::Rect& wanted, int32_t offsetX, int32_t offsetY)
+      : Source(base::Intersect(wanted, canvas.Bounds()), offsetX, offsetY), canvas_(canvas) {}
+  void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
+    std::memcpy(out, canvas_.Row(y) + x, size_t(count) * 4);
+  }
+
+ private:
+  const Canvas& canvas_;
+};
+
 class BitmapRows final : public SoftwareSurface::Source {
  public:
   BitmapRows(const BitmapSource& bitmap, const base::Rect& wanted, int32_t offsetX, int32_t offsetY)
@@ -504,7 +518,7 @@ bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, u
   return true;
 }
 
-void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha) {
+void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha, bool bottomUp) {
   const RopRow row = kRopRows[rop];
   // A raster operation reads the brush unless it is the same whatever the brush bit is.
   const bool usesBrush = ((rop >> 4) ^ rop) & 0x0F;
@@ -514,7 +528,8 @@ void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* s
     const int32_t width = int32_t(box.Width());
     sourceRow.resize(size_t(width));
     brushRow.assign(size_t(width), 0);
-    for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (int32_t step = 0; step < box.Height(); ++step) {
+      const int32_t y = bottomUp ? box.bottom - 1 - step : box.top + step;
       uint32_t* destination = canvas_->Row(y) + box.left;
       const uint32_t* sourcePixels = nullptr;
       if (source) {
@@ -551,8 +566,24 @@ bool SoftwareSurface::ScrToScrBlt(const base::Point& destination, const base::Po
                                   const ovn::gfx::DrawOperation*) {
   if (notification) notification->notify = 0;
   const base::Rect wanted = RectFromOriginSize(source.x, source.y, width, height);
+  const base::Rect destArea = RectFromOriginSize(destination.x, destination.y, width, height);
+  {
+    // One rectangle, the usual scroll, is copied in place: each row goes through a row buffer, and the rows are
+    // taken in the order that reads every source row before it is overwritten.
+    const std::lock_guard hold(canvas_->lock);
+    const CanvasRows rows(*canvas_, wanted, destination.x - source.x, destination.y - source.y);
+    Region sourceArea(rows.bounds);
+    sourceArea.Translate(rows.offsetX, rows.offsetY);
+    Region region = DrawableArea(destArea, true);
+    region.Intersect(sourceArea);
+    if (region.Rects().size() <= 1) {
+      Combine(region, rop, &rows, false, rows.offsetY > 0);
+      return true;
+    }
+  }
+  // Several rectangles may each overwrite another's source: they read a copy.
   const SnapshotSource pixels(*canvas_, wanted, destination.x - source.x, destination.y - source.y);
-  return BlitFrom(pixels, RectFromOriginSize(destination.x, destination.y, width, height), rop, true, false);
+  return BlitFrom(pixels, destArea, rop, true, false);
 }
 
 bool SoftwareSurface::BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination,

@@ -103,7 +103,8 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   // Where a drawing operation may write: the area cut to the surface and, when asked, to the clip region.
   Region DrawableArea(const base::Rect& area, bool clip) const;
   // Combines brush and source into the region's pixels with a raster operation; the caller holds the lock.
-  void Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha);
+  // bottomUp takes the rows from the last to the first, for a source below its destination on the same canvas.
+  void Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha, bool bottomUp = false);
   bool BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip, bool blendAlpha);
   // A line from (x0, y0) towards (x1, y1), without its last point, into the drawable area.
   void DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area);

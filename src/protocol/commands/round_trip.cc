@@ -130,8 +130,11 @@ void RttHandleResponse(QxSessionContext& session, uint16_t id) {
     SetPeriodLocked(session, rtt.period);
 }
 
+// A ping of a session that ends is given up, so that the next session of the process may ping at once.
 void RttTeardown(QxSessionContext& session) {
   session.roundTrip.timer.Destroy();
+  Outstanding().outstanding.exchange(false);
+  Outstanding().ticks = 0;
 }
 
 void RttTimerCallback(void* session) {

@@ -8,6 +8,7 @@
 #include "protocol/commands/capture_commands.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
+#include "protocol/upstream/upstream_send_scope.h"
 #include "trace/trace.h"
 
 namespace {
@@ -79,6 +80,7 @@ bool ScreenCaptureWorker::Start() {
 }
 
 void ScreenCaptureWorker::Send() {
+  const UpstreamSendScope givenUpWhenStopped(running_);
   bool finished = false;
   try {
     finished = SendStrips();

@@ -7,6 +7,7 @@
 #include "protocol/dispatcher.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
+#include "protocol/upstream/upstream_send_scope.h"
 #include "trace/trace.h"
 
 namespace {
@@ -42,6 +43,7 @@ LossTolerantComponent::LossTolerantComponent(QxSessionContext& session, LossTole
 
 LossTolerantComponent::~LossTolerantComponent() {
   // Without the lock: the engine waits for a tick that is running, and that tick holds the lock.
+  ticking_ = false;
   tickTimer_.Destroy();
 }
 
@@ -398,6 +400,7 @@ void LossTolerantComponent::SendAcknowledgement(LossTolerantPacket& packet) {
 }
 
 void LossTolerantComponent::Tick() {
+  const UpstreamSendScope givenUpWhenStopped(ticking_);
   const std::lock_guard guard(lock_);
   const uint32_t now = Now();
   LossTolerantPacket packet;

@@ -9,6 +9,7 @@
 // before QxProtocolMutex (the frame's handlers take that one). Nothing here may destroy the component while a frame
 // is dispatched: INIT, SYNC_POINT and payloads are refused inside a frame.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -137,6 +138,7 @@ class LossTolerantComponent {
   std::array<uint32_t, 2> decodedBytes_{};
   std::array<ovn::gfx::LzCodecHandle, 2> codec_;
   uint8_t activeCodec_ = 0;
+  std::atomic<bool> ticking_{true};  // cleared before the timer is destroyed, so that a busy send gives up
   PlatformTimer tickTimer_;
 };
 

@@ -164,6 +164,22 @@ TEST_F(BitBltTest, SurfaceSourcesAndOverlappingScreenCopiesReadTheSourceFirst) {
   EXPECT_EQ(drawn, (base::Rect{6, 6, 8, 8}));
 }
 
+TEST_F(BitBltTest, ScreenCopiesUpAndDownOverTheirOwnSourceReadItFirst) {
+  struct Case {
+    base::Point destination;
+    base::Point source;
+    std::vector<uint32_t> column;
+  };
+  const Case cases[] = {{{0, 2}, {0, 0}, {1, 2, 1, 2, 3, 4, 5, 6}}, {{0, 0}, {0, 2}, {3, 4, 5, 6, 7, 8, 7, 8}}};
+  for (const Case& c : cases) {
+    for (int y = 0; y < 8; ++y) ASSERT_TRUE(Fill({0, y, 2, y + 1}, uint32_t(y + 1)));
+    ASSERT_TRUE(surface->ScrToScrBlt(c.destination, c.source, 2, 6, 0xCC, nullptr, nullptr));
+    std::vector<uint32_t> column;
+    for (uint32_t y = 0; y < 8; ++y) column.push_back(At(1, y));
+    EXPECT_EQ(column, c.column) << c.destination.y;
+  }
+}
+
 TEST_F(BitBltTest, RefusesBitmapsWithoutBitsOrWithShortRows) {
   const std::vector<uint8_t> bits(16);
   EXPECT_FALSE(Blit(Bitmap(4, 1, ovn::gfx::kColorMode32Bpp, 8), bits, {0, 0}));

@@ -248,5 +248,54 @@ TEST_F(QueueTest, LeavingOutTheCrossQueueWaitGivesWrongPixels) {
   }
 }
 
+TEST_F(QueueTest, TheQueuesWaitOnTheGpuForWhatTheContextWasGivenBefore) {
+  auto device11 = MakeDevice();
+  auto context = ContextOf(device11.Get());
+  auto engineTexture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  auto source11 = MakeTexture(device11.Get(), kSide, kSide, 0);
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("ordered", device11.Get(), engineTexture.Get(),
+                          kFlagUseD3D12 | kFlagCreateDestination | kFlagBufferDestination));
+  SharedHandle handle;
+  ComPtr<ID3D12Resource> source;
+  engine.GetD3D12ResourceSource(source, source11.Get(), nullptr, handle);
+  ASSERT_TRUE(source);
+  d3d::testing::HoldQueue(context.Get());
+  std::vector<uint32_t> pixels(size_t{kSide} * kSide, Pattern(1, 2, 7));
+  context->UpdateSubresource(source11.Get(), 0, nullptr, pixels.data(), kSide * 4, 0);
+  ASSERT_EQ(engine.WaitD3D12QueuesOnD3D11(), S_OK);
+  const RECT whole{0, 0, kSide, kSide};
+  ASSERT_EQ(engine.CopyTextureRects(engine.Destination(), source.Get(), &whole, 1, kSamePosition, kSamePosition,
+                                    std::nullopt, ExecuteMode::Submit),
+            S_OK);
+  d3d::testing::ReleaseQueue(context.Get());
+  ASSERT_EQ(engine.ExecuteAllAndWait(), S_OK);
+  void* data = nullptr;
+  UINT pitch = 0;
+  ASSERT_EQ(engine.Map(&data, &pitch), S_OK);
+  EXPECT_EQ(PixelAt(data, pitch, 3, 3), Pattern(1, 2, 7));
+  engine.Unmap();
+  ASSERT_EQ(engine.WaitD3D11OnD3D12Queues(), S_OK);
+}
+
+TEST_F(QueueTest, AnExplicitBarrierGoesToTheDirectQueue) {
+  auto device11 = MakeDevice();
+  auto texture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  D3D12CopyEngine copyOnly;
+  ASSERT_TRUE(copyOnly.Init("copyonly", device11.Get(), texture.Get(), kFlagUseD3D12));
+  EXPECT_EQ(
+      copyOnly.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
+      E_FAIL);
+  D3D12CopyEngine direct;
+  ASSERT_TRUE(direct.Init("direct", device11.Get(), texture.Get(), kFlagUseD3D12 | kFlagDirectQueue));
+  EXPECT_EQ(direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
+            S_OK);
+  // The texture is a copy source now: a second barrier from the common state is refused when it runs.
+  EXPECT_EQ(direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
+            S_OK);
+  EXPECT_THAT(d3d::testing::DebugMessages(), ::testing::ElementsAre(::testing::HasSubstr("ResourceBarrier")));
+  d3d::testing::ClearDebugMessages();
+}
+
 }  // namespace
 }  // namespace CopyEngine::testing

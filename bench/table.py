@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Runs the benchmark programs and prints the performance table: each row, its yardstick, the ratio of the two
+times measured in the same run, and the target. A time never fails the run; a benchmark that reports an error
+(the driver refused its stream) does."""
+
+import argparse
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+PROGRAMS = ["drawing_bench", "codec_bench", "surface_bench"]
+
+# Row, yardstick, benchmark (NAME_Driver against NAME_Yardstick), target ratio.
+ROWS = [
+    ("full-screen fill", "pixman_fill", "FullScreenFill", 1.2),
+    ("8 x 8 fills, for each command", "pixman_fill of 8 x 8", "SmallFills", 4.0),
+    ("blit of a cached, decoded 32-bit bitmap", "memcpy of those pixels", "CachedBlit", 1.3),
+    ("a scroll", "memmove of those pixels", "Scroll", 1.3),
+    ("the slowest of the 256 raster operations", "memcpy", "SlowestRop", 4.0),
+    ("decoding codec 1", "zlib inflate, same picture", "RunLength/1", 0.3),
+    ("decoding codec 2", "zlib inflate, same picture", "RunLength/2", 0.3),
+    ("decoding codec 8", "zlib inflate, same picture", "RunLength/8", 0.3),
+    ("a JPEG frame", "libjpeg-turbo alone, same settings", "Jpeg", 1.15),
+    ("an H.264 frame", "libavcodec and libyuv alone", "H264", 1.25),
+    ("a 64 x 64 change on 3840 x 2160", "the same on 1280 x 720", "SmallChange4k", 1.3),
+    ("handing a full frame to one reader", "memcpy", "FrameToReader", 1.5),
+    ("compressing a capture", "zlib deflate at level 1", "CaptureCompression", 0.3),
+]
+
+
+def run(program, min_time):
+    command = [str(program), "--benchmark_format=json"]
+    if min_time is not None:
+        command.append(f"--benchmark_min_time={min_time}")
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        raise SystemExit(f"{program.name} failed")
+    return json.loads(result.stdout)["benchmarks"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin", type=Path, help="the folder of the built benchmark programs")
+    parser.add_argument("--min-time", help="seconds each benchmark runs at least (Google Benchmark's default)")
+    args = parser.parse_args()
+
+    results = {}
+    failed = []
+    for name in PROGRAMS:
+        program = args.bin / name
+        if not program.exists():
+            continue
+        for bench in run(program, args.min_time):
+            if bench.get("error_occurred"):
+                failed.append(f"{bench['name']}: {bench.get('error_message', '')}")
+                continue
+            results[bench["name"]] = bench
+
+    print(f"| Row | Yardstick | Driver | Yardstick time | Ratio | Target | Met |")
+    print(f"|---|---|---|---|---|---|---|")
+    for row, yardstick, key, target in ROWS:
+        head, _, arg = key.partition("/")
+        suffix = f"/{arg}" if arg else ""
+        driver = results.get(f"{head}_Driver{suffix}")
+        base = results.get(f"{head}_Yardstick{suffix}")
+        if not driver or not base:
+            print(f"| {row} | {yardstick} | not measured | | | {target} x | |")
+            continue
+        ratio = driver["real_time"] / base["real_time"]
+        notes = ""
+        if "allocations_per_command" in driver:
+            notes = f", {driver['allocations_per_command']:.2f} allocations a command"
+        met = "yes" if ratio <= target else "no"
+        print(f"| {row} | {yardstick} | {driver['real_time'] / 1e3:.1f} us | {base['real_time'] / 1e3:.1f} us "
+              f"| {ratio:.2f} x | {target} x | {met}{notes} |")
+    if failed:
+        print("\n".join(["benchmarks that failed:"] + failed), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,157 @@
+// The client side of the lossy path through the driver: duplicates, gaps and their requests, what is refused, and
+// what a frame may not do.
+
+#include "transport_test_support.h"
+
+namespace {
+
+using namespace transport_test;
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+
+std::vector<uint8_t> Commands(server::Stream stream) {
+  return stream.Take();
+}
+
+// The records of one lossy-path packet as (kind, key, index); index is the fed flag for kind 2.
+std::vector<std::tuple<uint8_t, uint64_t, uint16_t>> Records(const std::vector<uint8_t>& packet) {
+  std::vector<std::tuple<uint8_t, uint64_t, uint16_t>> records;
+  base::ByteReader in(packet);
+  uint8_t type = 0, count = 0;
+  uint64_t counter = 0, key = 0;
+  uint16_t length = 0, index = 0;
+  in.ReadU8(type);
+  in.ReadU64(counter);
+  in.ReadU16(length);
+  EXPECT_EQ(length, packet.size());
+  in.ReadU8(count);
+  for (uint8_t i = 0; i < count; ++i) {
+    uint8_t kind = 0, fed = 0;
+    uint32_t frameId = 0;
+    in.ReadU8(kind);
+    if (kind == 1) {
+      in.ReadU32(frameId);
+      records.emplace_back(kind, frameId, 0);
+    } else if (kind == 2) {
+      in.ReadU64(key);
+      in.ReadU8(fed);
+      records.emplace_back(kind, key, fed);
+    } else {
+      in.ReadU64(key);
+      in.ReadU16(index);
+      records.emplace_back(kind, key, index);
+    }
+  }
+  return records;
+}
+
+class LossTolerantTest : public TransportTest {
+ protected:
+  void Start() {
+    OpenSession();
+    Play(server::Stream().Init(Init(3)).Take());
+    Taken(kLossTolerantPacket);
+  }
+  void Unreliable(const std::vector<uint8_t>& bytes) { engine_->Deliver(engine::arrival_kind::kUnreliable, bytes); }
+};
+
+TEST_F(LossTolerantTest, ARepeatedPayloadIsAppliedAndAcknowledgedOnce) {
+  Start();
+  const auto frame =
+      Fragment{.key = 1, .bytes = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame())};
+  Unreliable(frame.Take());
+  Unreliable(frame.Take());
+  const auto packets = Taken(kLossTolerantPacket);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(Records(packets[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{2, 1, 1}}));
+  EXPECT_EQ(WindowAt(5, 5), kRed);
+}
+
+TEST_F(LossTolerantTest, AGapIsAskedForThriceAndAgainOnlyAfterItsDeadline) {
+  Start();
+  const std::vector<uint8_t> commands = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
+  const auto piece = [&](uint16_t i) {
+    const size_t third = commands.size() / 3, at = i * third, end = i == 2 ? commands.size() : at + third;
+    return Fragment{.sequence = 10u + i,
+                    .key = 1,
+                    .count = 3,
+                    .index = i,
+                    .outputLength = uint32_t(commands.size()),
+                    .bytes = std::vector<uint8_t>(commands.begin() + at, commands.begin() + end)};
+  };
+  Unreliable(piece(2).Take());
+  const auto requests = Taken(kLossTolerantPacket);
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request, requests[0]);
+    EXPECT_EQ(Records(request), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 1, 0}, {4, 1, 1}}));
+  }
+  // The tick reports the fragment it has, and asks again only once 100 ms have passed.
+  clock_.Advance(90);
+  for (const auto& packet : Taken(kLossTolerantPacket))
+    EXPECT_EQ(Records(packet), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{8, 1, 2}}));
+  clock_.Advance(20);
+  const auto again = Taken(kLossTolerantPacket);
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(Records(again[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 1, 0}, {4, 1, 1}}));
+  Unreliable(piece(0).Take());
+  Unreliable(piece(1).Take());
+  EXPECT_EQ(WindowAt(5, 5), kRed);
+}
+
+TEST_F(LossTolerantTest, MalformedPayloadsEndTheSession) {
+  const std::vector<uint8_t> fill = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
+  const struct {
+    const char* what;
+    Fragment fragment;
+  } cases[] = {
+      {"index not below the count", {.count = 2, .index = 2, .bytes = fill}},
+      {"length shorter than the header", {.bytes = fill, .lengthChange = -int(fill.size()) - 20}},
+      {"length beyond the buffer", {.bytes = fill, .lengthChange = 1}},
+      {"fragment longer than the payload", {.bytes = fill, .lengthChange = 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    std::vector<uint8_t> bytes = c.fragment.Take();
+    if (std::string_view(c.what) == "fragment longer than the payload") bytes.resize(bytes.size() - 3), bytes[13] -= 3;
+    Unreliable(bytes);
+    Play(server::Stream().Fill({0, 0, 255}, {20, 20, 30, 30}).EndOfFrame().Take());
+    EXPECT_NE(WindowAt(25, 25), kBlue);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(LossTolerantTest, APayloadBeforeInitEndsTheSession) {
+  OpenSession();
+  Unreliable(Fragment{.bytes = Commands(server::Stream().EndOfFrame())}.Take());
+  Play(server::Stream().Init(Init(3)).Fill({0, 0, 255}, {20, 20, 30, 30}).EndOfFrame().Take());
+  EXPECT_NE(WindowAt(25, 25), kBlue);
+}
+
+// A frame stops at a command that would restart what runs it; the session and the outer stream go on.
+TEST_F(LossTolerantTest, AFrameCannotRestartTheSessionOrCarryAPayload) {
+  const std::vector<uint8_t> inner = Fragment{.key = 9, .bytes = {0x90}}.Take();
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused = {
+      {"sync point", {server::command::kSyncPoint}},
+      {"init", Commands(server::Stream().Init(Init(4)))},
+      {"payload", inner},
+  };
+  uint64_t key = 1;
+  Start();
+  for (const auto& [what, command] : refused) {
+    SCOPED_TRACE(what);
+    server::Stream frame;
+    frame.Fill({255, 0, 0}, {0, 0, 10, 10}).Raw(command).Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame();
+    Unreliable(Fragment{.sequence = key, .key = key, .bytes = frame.Take()}.Take());
+    ++key;
+    Play(server::Stream().EndOfFrame().Take());
+    EXPECT_EQ(WindowAt(5, 5), kRed);
+  }
+  Play(server::Stream().Fill({0, 0, 255}, {20, 20, 30, 30}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(25, 25), kBlue);
+}
+
+}  // namespace

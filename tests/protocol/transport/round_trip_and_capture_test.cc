@@ -1,0 +1,187 @@
+// Round-trip pings on the engine's clock, and screen captures as the server receives them.
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "transport_test_support.h"
+
+namespace {
+
+using namespace transport_test;
+
+constexpr uint16_t kRttCapability = 37;
+constexpr uint16_t kCaptureCapability = 47;
+constexpr uint8_t kPingType = 0x20;
+constexpr uint8_t kResultType = 0x21;
+
+std::vector<uint8_t> Initiate(uint16_t period) {
+  base::ByteWriter out;
+  out.U8(0xC9).U16(2).U16(1).U32(2).U32(1).U16(period);
+  return out.Take();
+}
+std::vector<uint8_t> Response(uint16_t id) {
+  base::ByteWriter out;
+  out.U8(0xCA).U16(id).U16(2).U16(1).U32(0).U32(0);
+  return out.Take();
+}
+std::vector<uint8_t> CaptureRequest(uint32_t id, const base::Rect& r) {
+  base::ByteWriter out;
+  out.U8(0xD0).U32(id).U32(0);
+  server::Stream::PutDeltaPair(out, r.left, r.top);
+  server::Stream::PutDeltaPair(out, r.right, r.bottom);
+  return out.Take();
+}
+
+class RoundTripTest : public TransportTest {
+ protected:
+  void Start(bool offered) {
+    OpenSession();
+    Play(server::Stream().Init(InitWithFlags(5, {{offered ? kRttCapability : kCaptureCapability, 0}})).Take());
+  }
+  // The sequence numbers of the pings sent so far.
+  std::vector<uint16_t> Pings() const {
+    std::vector<uint16_t> ids;
+    for (const auto& p : ChannelPackets(kPingType)) ids.push_back(uint16_t(p[1] | p[2] << 8));
+    return ids;
+  }
+};
+
+TEST_F(RoundTripTest, WithoutTheCapabilityNothingIsPinged) {
+  Start(false);
+  Play(Initiate(0));
+  Play(Initiate(100));
+  clock_.Advance(500);
+  EXPECT_TRUE(Pings().empty());
+}
+
+TEST_F(RoundTripTest, AnAnsweredPingIsReportedWithItsTime) {
+  Start(true);
+  Play(Initiate(0));
+  EXPECT_EQ(Pings(), std::vector<uint16_t>{0});
+  clock_.Advance(70);
+  Play(Response(0));
+  const auto results = ChannelPackets(kResultType);
+  ASSERT_EQ(results.size(), 1u);
+  // id 0, then the value record's last word: the 70 ms measured.
+  EXPECT_EQ(results[0][1] | results[0][2] << 8, 0);
+  EXPECT_EQ(results[0][results[0].size() - 2] | results[0].back() << 8, 70);
+}
+
+TEST_F(RoundTripTest, AForeignAnswerRestartsTheCountAtZero) {
+  Start(true);
+  Play(Initiate(0));
+  Play(Response(0));
+  Play(Initiate(0));
+  Play(Response(5));  // the next sequence is 2
+  EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1, 0}));
+  EXPECT_EQ(ChannelPackets(kResultType).size(), 1u);
+}
+
+TEST_F(RoundTripTest, AnUnansweredPingIsGivenUpOnTheThirdTick) {
+  Start(true);
+  Play(Initiate(100));
+  clock_.Advance(100);
+  EXPECT_EQ(Pings(), std::vector<uint16_t>{0});
+  for (int tick = 0; tick < 3; ++tick) clock_.Advance(100);
+  EXPECT_EQ(Pings(), std::vector<uint16_t>{0});
+  clock_.Advance(100);
+  EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1}));
+}
+
+TEST_F(RoundTripTest, APeriodAskedForAgainAfterASinglePingRestartsTheTimer) {
+  Start(true);
+  Play(Initiate(100));
+  Play(Initiate(100));  // unchanged: the timer goes on as it was
+  clock_.Advance(100);
+  Play(Response(0));
+  Play(Initiate(0));  // one ping now, and the timer stops
+  Play(Response(1));
+  clock_.Advance(300);
+  EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1}));
+  Play(Initiate(100));
+  clock_.Advance(100);
+  EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1, 2}));
+}
+
+class ScreenCaptureTest : public TransportTest {
+ protected:
+  // The send threads write upstream beside the test's thread: the engine's sink takes a lock here.
+  void SetUp() override {
+    TransportTest::SetUp();
+    engine_.reset();
+    engine::EngineSettings settings;
+    settings.clock = &clock_;
+    settings.profile = profile_;
+    settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
+      const std::lock_guard guard(sentLock_);
+      sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    };
+    engine_ = std::make_unique<engine::Engine>(std::move(settings));
+    std::string error;
+    ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
+  }
+  void Start(uint32_t captureFlags = 0) {
+    OpenSession();
+    Play(server::Stream()
+             .Init(InitWithFlags(6, {{kCaptureCapability, captureFlags}}))
+             .Fill({10, 20, 30}, {0, 0, 320, 240})
+             .EndOfFrame()
+             .Take());
+  }
+  // Waits for the send threads on the real clock: they run on their own.
+  std::vector<std::vector<uint8_t>> CapturePackets(uint32_t id, size_t atLeast) {
+    for (int i = 0; i < 500; ++i) {
+      std::vector<std::vector<uint8_t>> packets;
+      for (const driver_test::Sent& sent : SentSoFar())
+        if (sent.kind == engine::upstream_kind::kDirectWrite && sent.bytes.size() >= 6 &&
+            sent.bytes[0] == kCapturePacket && (sent.bytes[1] | sent.bytes[2] << 8) == int(id & 0xFFFF))
+          packets.push_back(sent.bytes);
+      if (packets.size() >= atLeast) return packets;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
+  std::vector<driver_test::Sent> SentSoFar() {
+    const std::lock_guard guard(sentLock_);
+    return sent_;
+  }
+  std::mutex sentLock_;
+};
+
+TEST_F(ScreenCaptureTest, ARawCaptureIsCutIntoPacketsOfTwoThousandBytes) {
+  Start();
+  Play(CaptureRequest(0x1234, {0, 0, 100, 100}));
+  const auto packets = CapturePackets(0x1234, 21);
+  ASSERT_EQ(packets.size(), 21u);
+  EXPECT_EQ(packets[0][5], 7);  // first of several
+  EXPECT_EQ(packets[0][6], 1);  // raw 32-bit pixels
+  EXPECT_EQ(packets[0][19] | packets[0][20] << 8 | packets[0][21] << 16, 40000);
+  EXPECT_EQ(std::vector<uint8_t>(packets[0].begin() + 25, packets[0].begin() + 29),
+            (std::vector<uint8_t>{30, 20, 10, 255}));
+  for (size_t i = 1; i < 19; ++i) EXPECT_EQ(packets[i][5], 2);
+  EXPECT_EQ(packets[19][5], 10);
+  EXPECT_EQ(packets[19].size(), 8u + 2000u);
+  EXPECT_EQ(packets[20].size(), 6u);
+  EXPECT_EQ(packets[20][5], 16);
+}
+
+TEST_F(ScreenCaptureTest, RectanglesThatCannotBeCapturedAreAnsweredWithAFailure) {
+  Start();
+  const std::pair<uint32_t, base::Rect> refused[] = {
+      {1, {10, 10, 10, 20}},          // empty
+      {2, {300, 200, 340, 260}},      // beyond the surface
+      {3, {50, 50, 10, 10}},          // inverted
+      {4, {0, 0, 1 << 20, 1 << 20}},  // beyond any budget
+  };
+  for (const auto& [id, rect] : refused) Play(CaptureRequest(id, rect));
+  for (const auto& [id, rect] : refused) {
+    SCOPED_TRACE(id);
+    const auto packets = CapturePackets(id, 1);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].size(), 6u);
+    EXPECT_EQ(packets[0][5], 0x80);
+  }
+}
+
+}  // namespace
