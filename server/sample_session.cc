@@ -1,6 +1,8 @@
 #include "server/sample_session.h"
 
+#include "base/byte_writer.h"
 #include "server/capability_block.h"
+#include "server/sample_video.h"
 #include "server/stream.h"
 
 namespace server {
@@ -54,6 +56,26 @@ void DrawDesktop(Stream& stream) {
   DrawWindow(stream, {{520, 120, 960, 520}, kTitleActive}, 450);
 }
 
+// One picture of the video clip, whole, as an uncached image: its rectangle sits on the desktop below the windows.
+constexpr uint8_t kUncachedImageWhole = 0xC2;
+constexpr uint8_t kCodecH264 = 6;
+constexpr uint8_t kCodecShift = 4;
+constexpr base::Point kVideoAt{620, 560};
+
+void DrawVideoFrame(Stream& stream, std::span<const uint8_t> accessUnit) {
+  base::ByteWriter command;
+  command.U8(kUncachedImageWhole)
+      .U32(static_cast<uint32_t>(accessUnit.size()))
+      .U8(kCodecH264 << kCodecShift)
+      .U16(static_cast<uint16_t>(kVideoAt.x))
+      .U16(static_cast<uint16_t>(kVideoAt.y))
+      .U16(kSampleVideoWidth)
+      .U16(kSampleVideoHeight);
+  Stream::PutVarUInt(command, static_cast<uint32_t>(accessUnit.size()));
+  command.Bytes(accessUnit);
+  stream.Raw(command.Data());
+}
+
 }  // namespace
 
 std::vector<QxrRecord> SampleSessionRecords() {
@@ -70,6 +92,7 @@ std::vector<QxrRecord> SampleSessionRecords() {
   recording.Data(stream.EndOfFrame().Take());
 
   // A ball bounces inside the first window, a progress bar fills in the second, and the clock blinks.
+  const std::vector<std::span<const uint8_t>> video = SampleVideoFrames();
   const base::Rect arena{72, 100, 448, 348};
   const int32_t ball = 24;
   int32_t x = arena.left, y = arena.top, dx = 7, dy = 5;
@@ -90,6 +113,7 @@ std::vector<QxrRecord> SampleSessionRecords() {
       stream.Fill(kWindowFace, {521, 450 - kLineStep, 959, 450});
       DrawTextLine(stream, 520, 960, 450 - kLineStep + 4);
     }
+    if (static_cast<size_t>(frame) < video.size()) DrawVideoFrame(stream, video[frame]);
     recording.Data(stream.EndOfFrame().Take()).Pause(kFrameMs);
   }
   return recording.Take();

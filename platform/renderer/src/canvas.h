@@ -25,9 +25,20 @@ struct Canvas {
   uint32_t* Row(int32_t y) { return pixels.get() + size_t(y) * width; }
   const uint32_t* Row(int32_t y) const { return pixels.get() + size_t(y) * width; }
   uint32_t StrideBytes() const { return width * 4; }
+  // Drawn rectangles are kept in a list and made into the damage region when it is read: adding them to the region
+  // one by one costs each command time in the number of rectangles already there, and an allocation.
   void Touched(const Region& drawn) {
-    damage.Add(drawn);
+    drawn.ForEachRect([this](const base::Rect& rect) { pendingDamage.push_back(rect); });
+    if (pendingDamage.size() >= kPendingDamageLimit) Damage();
     ++drawCount;
+  }
+  // What changed since the last present.
+  Region& Damage() {
+    if (!pendingDamage.empty()) {
+      damage.Add(Region(pendingDamage));
+      pendingDamage.clear();
+    }
+    return damage;
   }
 
   std::mutex lock;
@@ -44,7 +55,9 @@ struct Canvas {
   }
 
   std::unique_ptr<uint32_t[], FreePixels> pixels;  // 0x00RRGGBB: blue, green, red, unused in memory
-  Region damage;
+  static constexpr size_t kPendingDamageLimit = 4096;
+  Region damage;  // read through Damage()
+  std::vector<base::Rect> pendingDamage;
   uint64_t drawCount = 0;
   // The text layer above the pixels: what presents and readbacks show, and nothing else. Each pixel is 0 where the
   // layer is empty, else its colour with its coverage in the top byte. Made on first use.

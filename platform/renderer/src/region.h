@@ -21,6 +21,14 @@ class Region {
       pixman_region32_init_rects(&region_, &box, 1);
     }
   }
+  // The union of the rectangles, which may overlap.
+  explicit Region(const std::vector<base::Rect>& rects) {
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(rects.size());
+    for (const base::Rect& r : rects)
+      if (!r.IsEmpty()) boxes.push_back({r.left, r.top, r.right, r.bottom});
+    pixman_region32_init_rects(&region_, boxes.data(), int(boxes.size()));
+  }
   ~Region() { pixman_region32_fini(&region_); }
   Region(const Region& other) {
     pixman_region32_init(&region_);
@@ -49,6 +57,15 @@ class Region {
     for (int i = 0; i < count; ++i) rects.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
     return rects;
   }
+
+  // Calls f with each rectangle, without copying them out: the drawing paths run this once a command.
+  template <typename F>
+  void ForEachRect(F&& f) const {
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(Raw(), &count);
+    for (int i = 0; i < count; ++i) f(base::Rect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  }
+  int RectCount() const { return pixman_region32_n_rects(Raw()); }
 
   pixman_region32_t* Raw() const { return const_cast<pixman_region32_t*>(&region_); }
 

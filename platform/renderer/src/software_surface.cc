@@ -511,9 +511,9 @@ bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, u
   if (color) state_.fill = *color;
   const Region region = DrawableArea(*rect, clip != 0);
   const uint32_t rgb = palette_->Resolve(state_.fill);
-  for (const base::Rect& box : region.Rects()) {
+  region.ForEachRect([&](const base::Rect& box) {
     pixman_fill(canvas_->Data(), int(canvas_->width), 32, box.left, box.top, int(box.Width()), int(box.Height()), rgb);
-  }
+  });
   canvas_->Touched(region);
   return true;
 }
@@ -576,7 +576,7 @@ bool SoftwareSurface::ScrToScrBlt(const base::Point& destination, const base::Po
     sourceArea.Translate(rows.offsetX, rows.offsetY);
     Region region = DrawableArea(destArea, true);
     region.Intersect(sourceArea);
-    if (region.Rects().size() <= 1) {
+    if (region.RectCount() <= 1) {
       Combine(region, rop, &rows, false, rows.offsetY > 0);
       return true;
     }
@@ -646,7 +646,7 @@ void SoftwareSurface::SetWindow(uint32_t action, uint64_t window) {
   if (action == ovn::gfx::kWindowAdd) {
     window_ = window;
     const std::lock_guard hold(canvas_->lock);
-    canvas_->damage.Add(canvas_->Bounds());  // a new window shows all of the surface
+    canvas_->Damage().Add(canvas_->Bounds());  // a new window shows all of the surface
   } else if (action == ovn::gfx::kWindowRemove && window_ == window) {
     window_ = 0;
   }
@@ -655,7 +655,7 @@ void SoftwareSurface::SetWindow(uint32_t action, uint64_t window) {
 void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowFrame&)>& show, bool everything) {
   const std::lock_guard hold(canvas_->lock);
   if (show) {
-    const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->damage.Rects();
+    const std::vector<base::Rect> changed = everything ? std::vector{canvas_->Bounds()} : canvas_->Damage().Rects();
     if (!changed.empty()) {
       const uint32_t* pixels = canvas_->Data();
       if (!canvas_->textLayer.empty()) {
@@ -673,7 +673,7 @@ void SoftwareSurface::PresentTo(const std::function<void(const ovn::gfx::WindowF
           {reinterpret_cast<const uint8_t*>(pixels), canvas_->StrideBytes(), canvas_->width, canvas_->height, changed});
     }
   }
-  canvas_->damage.Clear();
+  canvas_->Damage().Clear();
 }
 
 bool SoftwareSurface::CaptureShown(const base::Rect& rect, std::span<uint8_t> pixels) {

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "gfx/surface.h"
+
 namespace gfxrender {
 
-inline constexpr uint32_t kMaxSurfaceSide = 16384;
+inline constexpr uint32_t kMaxSurfaceSide = ovn::gfx::kMaxSurfaceSide;
 inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{1} << 30;
 
 // Reserves the bytes of a surface of this size; false when the size or the total is refused.

@@ -70,6 +70,8 @@ class QxBitmapCache {
   // Appends to the newest object. kCacheFailed, with nothing changed, when the cache is not configured or the newest
   // handle is unbound.
   uint32_t ExtendObject(std::span<const uint8_t> data);
+  // The newest object's handle, the one that ExtendObject grows.
+  uint16_t NewestHandle() const { return static_cast<uint16_t>((objectCount_ - 1) & handleMask_); }
   LocatedObject LocateObject(uint16_t handle);
   // Stores a copy of a bound object as the newest object, keeping its header (accessed flag included).
   uint32_t CopyObjectToFront(uint16_t handle);
@@ -118,8 +120,6 @@ class QxBitmapCache {
   void WriteHeader(uint32_t position, const Header& header);
   bool StoreObject(const Header& header, std::span<const uint8_t> data);
   void Unbind(uint16_t handle);
-  // The newest object's handle.
-  uint16_t NewestHandle() const { return static_cast<uint16_t>((objectCount_ - 1) & handleMask_); }
   std::span<const uint8_t> LocateForHash(uint16_t handle);
 
   CacheAllocator* allocator_;

@@ -188,6 +188,10 @@ bool Qx2DecodeFrame(QxSessionContext& session, uint32_t codec, bool useRing, std
   const uint32_t height = description.height;
   const uint32_t colorMode = description.colorMode;
 
+  if (width > ovn::gfx::kMaxSurfaceSide || height > ovn::gfx::kMaxSurfaceSide) {
+    DVQ_TRACE(DVQ_ERROR, "Qx2DecodeFrame: %u x %u is larger than any surface", width, height);
+    return false;
+  }
   uint32_t size = 0;
   if (codec == ovn::gfx::kCodecJpeg) {
     size = ovn::gfx::JpegOutputSize(colorMode, width, height);

@@ -24,6 +24,8 @@ uint32_t ExtendObject(QxSessionContext& session, QxCacheObjectParams& p) {
   ovn::gfx::cache::QxBitmapCache& cache = session.bitmapCache;
   const uint32_t status = cache.ExtendObject(p.data);
   if (status != ovn::gfx::cache::kCacheOk) return status;
+  // A picture decoded from the object before it grew is not its picture any more.
+  InvalidateDecodedBitmap(session, cache.NewestHandle());
   if (session.currentCommand == kExtendObjectComplete && cache.geometry.hashHandles) cache.AssignHashHandle();
   return kQxDone;
 }

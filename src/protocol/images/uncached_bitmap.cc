@@ -22,7 +22,8 @@ constexpr uint64_t kFrameSlack = 6;
 // The frame in progress. Its buffer grows with the bytes that arrive, so that the declared length of a frame that
 // never comes cannot claim memory.
 struct UncachedFrameState {
-  uint32_t received = 0;  // 0: no frame in progress
+  bool inProgress = false;  // a start has come and its frame is not complete
+  uint32_t received = 0;
   uint32_t total = 0;
   ovn::gfx::BitmapDescription description;
   int32_t destX = 0;
@@ -88,6 +89,7 @@ bool ReadStart(QxCommandStream& stream, UncachedFrameState& s, uint8_t commandBy
 
 void ResetReceivedUncachedBitmapData() {
   State().received = 0;
+  State().inProgress = false;
 }
 
 bool Qx2ReceiveUncachedBitmap(QxCommandStream& stream, QxUncachedBitmapParams& p, uint8_t commandByte) {
@@ -97,15 +99,20 @@ bool Qx2ReceiveUncachedBitmap(QxCommandStream& stream, QxUncachedBitmapParams& p
     DVQ_TRACE(DVQ_INFO, "Qx2ReceiveUncachedBitmap: command 0x%02x taken as a continuation", commandByte);
   }
   if (starts) {
-    if (s.received != 0) {
+    if (s.inProgress) {
       DVQ_TRACE(DVQ_INFO, "Qx2ReceiveUncachedBitmap: a new frame while %u of %u bytes had come", s.received, s.total);
-      s.received = 0;
+      ResetReceivedUncachedBitmapData();
       return false;
     }
     if (!ReadStart(stream, s, commandByte)) {
       DVQ_TRACE(DVQ_INFO, "Qx2ReceiveUncachedBitmap: the frame's description is cut short");
       return false;
     }
+    s.inProgress = true;
+  } else if (!s.inProgress) {
+    // A continuation of no frame would be taken for the last frame's pieces.
+    DVQ_TRACE(DVQ_INFO, "Qx2ReceiveUncachedBitmap: a piece without a frame");
+    return false;
   }
 
   uint32_t length = 0;
@@ -140,7 +147,7 @@ bool Qx2ReceiveUncachedBitmap(QxCommandStream& stream, QxUncachedBitmapParams& p
   constexpr uint32_t kCodecH264 = 6;
   if (s.frame.codec == kCodecH264 && stream.session) stream.session->AddToCounter(QxCounter::kH264ByteCount, length);
   p.complete = s.received >= s.total;
-  if (p.complete) s.received = 0;
+  if (p.complete) ResetReceivedUncachedBitmapData();
   if (p.alpha && s.buffer.size() < s.total) p.alpha = nullptr;  // not all here yet
   return true;
 }

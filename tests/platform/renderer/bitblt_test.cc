@@ -150,6 +150,48 @@ TEST_F(BitBltTest, RasterOperationsCombineBrushSourceAndDestinationBitByBit) {
   }
 }
 
+// The obvious reading of a raster operation: for every bit, the code's bit numbered by brush, source and destination.
+uint32_t ReferenceRop(uint8_t rop, uint32_t brush, uint32_t source, uint32_t destination) {
+  uint32_t result = 0;
+  for (int bit = 0; bit < 24; ++bit) {
+    const int p = (brush >> bit) & 1, s = (source >> bit) & 1, d = (destination >> bit) & 1;
+    if ((rop >> (4 * p + 2 * s + d)) & 1) result |= 1u << bit;
+  }
+  return result;
+}
+
+TEST_F(BitBltTest, EveryRasterOperationMatchesTheBitByBitReferenceAcrossARow) {
+  constexpr int kWidth = 7;  // most of a row of the test surface, and odd
+  constexpr uint32_t kBrush = 0x5AC30F;
+  std::vector<uint8_t> sourceBits(kWidth * 4), destinationBits(kWidth * 4);
+  std::array<uint32_t, kWidth> source{}, destination{};
+  for (int x = 0; x < kWidth; ++x) {
+    source[x] = (0x9E3779u * (x + 1)) & 0xFFFFFF;
+    destination[x] = (0x7F4A7Cu * (x + 3)) & 0xFFFFFF;
+    for (int c = 0; c < 3; ++c) {
+      sourceBits[x * 4 + c] = uint8_t(source[x] >> (8 * c));
+      destinationBits[x * 4 + c] = uint8_t(destination[x] >> (8 * c));
+    }
+  }
+  const BitmapDescription row = Bitmap(kWidth, 1, ovn::gfx::kColorMode32Bpp, kWidth * 4);
+  for (int code = 0; code < 256; ++code) {
+    const auto rop = uint8_t(code);
+    ASSERT_TRUE(Blit(row, destinationBits, {1, 2}));
+    ASSERT_TRUE(surface->NewSolidBrush(Rgb(kBrush).Packed()));
+    if (ovn::gfx::RopUsesSource(rop)) {
+      ASSERT_TRUE(Blit(row, sourceBits, {1, 2}, nullptr, rop));
+    } else {
+      base::Rect dest{1, 2, 1 + kWidth, 3};
+      ASSERT_TRUE(surface->BitBlt(nullptr, &dest, {}, 0, nullptr, {}, nullptr, 0, rop, nullptr, &kBlitOp));
+    }
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t s = ovn::gfx::RopUsesSource(rop) ? source[x] : 0;
+      ASSERT_EQ(At(1 + x, 2) & 0xFFFFFF, ReferenceRop(rop, kBrush, s, destination[x]))
+          << "rop 0x" << std::hex << code << " pixel " << std::dec << x;
+    }
+  }
+}
+
 TEST_F(BitBltTest, SurfaceSourcesAndOverlappingScreenCopiesReadTheSourceFirst) {
   for (int x = 0; x < 8; ++x) ASSERT_TRUE(Fill({x, 0, x + 1, 1}, uint32_t(x + 1)));
   ASSERT_TRUE(surface->ScrToScrBlt({2, 0}, {0, 0}, 6, 1, 0xCC, nullptr, nullptr));

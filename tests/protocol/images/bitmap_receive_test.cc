@@ -45,6 +45,21 @@ TEST_F(ImagesTest, APurgedBitmapIsDecodedAgain) {
   EXPECT_EQ(session->decodeStaging.indexHits, 0u);
 }
 
+TEST_F(ImagesTest, AnObjectExtendedAfterItWasDrawnIsDecodedAgain) {
+  const Bytes firstRow(kRawPixels.begin(), kRawPixels.begin() + 6);
+  const Bytes secondRow(kRawPixels.begin() + 6, kRawPixels.end());
+  StreamBuilder b;
+  b.Command(0xA7).Var(uint32_t(firstRow.size() + 3)).Raw(BitmapObject(kColorCode24, 0, 2, 2, firstRow));
+  Blit(b, 0, 0, 0);
+  b.Command(0xA8).Var(uint32_t(secondRow.size())).Raw(secondRow);
+  Blit(b, 0, 4, 0);
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->decodeStaging.indexMisses, 2u);
+  EXPECT_EQ(window.At(4, 1), 0x0000FFu);
+  EXPECT_EQ(window.At(5, 1), 0xFFFFFFu);
+}
+
 TEST_F(ImagesTest, MonochromeRowsAreHandedOutTwoBytesApart) {
   // Nine pixels a row: 2 bytes packed, decoded 4 bytes apart and compacted to 2. Width 9 takes the two-byte size
   // pair: 0x40 | height - 1, then width - 1.
@@ -131,6 +146,9 @@ TEST_F(ImagesTest, TheFrameDecoderReportsThePaddedStrideOfItsRows) {
   EXPECT_EQ((Bytes{pixels + 8, pixels + 14}), (Bytes{7, 8, 9, 10, 11, 12}));
   EXPECT_FALSE(Qx2DecodeFrame(*session, 5, false, raw, description, pixels, size));  // not decoded here
   EXPECT_FALSE(Qx2DecodeFrame(*session, 0, false, {}, description, pixels, size));
+  description.width = ovn::gfx::kMaxSurfaceSide + 1;  // no surface could show it: not even room is asked for
+  description.height = 1;
+  EXPECT_FALSE(Qx2DecodeFrame(*session, 0, false, raw, description, pixels, size));
 }
 
 }  // namespace

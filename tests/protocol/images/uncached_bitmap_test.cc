@@ -77,5 +77,16 @@ TEST_F(UncachedBitmapTest, ADeclaredLengthClaimsNoMemoryBeforeItsBytesCome) {
   EXPECT_EQ(p.pieceLength, 4u);
 }
 
+TEST_F(UncachedBitmapTest, APieceWithoutAFrameIsRefusedEvenAfterAFrameHasCompleted) {
+  QxUncachedBitmapParams p;
+  EXPECT_FALSE(Receive(Piece(10), 0xC3, p));
+  ASSERT_TRUE(Receive(Start(20, 20), 0xC2, p));
+  ASSERT_TRUE(p.complete);
+  EXPECT_FALSE(Receive(Piece(10), 0xC3, p));    // not a second helping of the frame just drawn
+  ASSERT_TRUE(Receive(Start(20, 0), 0xC2, p));  // an empty first piece still starts a frame
+  EXPECT_TRUE(Receive(Piece(20), 0xC3, p));
+  EXPECT_TRUE(p.complete);
+}
+
 }  // namespace
 }  // namespace images_test

@@ -17,7 +17,7 @@ TEST_F(SetInformationTest, ClassesWithAFixedLengthRefuseAnyOther) {
   uint8_t buffer[64] = {};
   const struct {
     uint32_t informationClass, length;
-  } wrong[] = {{68, 15}, {68, 17}, {69, 55}, {70, 4}, {71, 8}, {77, 23}};
+  } wrong[] = {{67, 4}, {68, 15}, {68, 17}, {69, 55}, {70, 4}, {71, 8}, {77, 23}};
   for (const auto& c : wrong) {
     SCOPED_TRACE(c.informationClass);
     EXPECT_EQ(engine_->SetInformation(c.informationClass, buffer, c.length), kBadLength);

@@ -12,6 +12,9 @@
 
 namespace ovn::gfx {
 
+// The longest side of a surface: no picture beyond it can be shown whole.
+inline constexpr uint32_t kMaxSurfaceSide = 16384;
+
 // What a drawing command asks for, handed with fills and blits.
 struct DrawOperation {
   uint32_t commandByte = 0;

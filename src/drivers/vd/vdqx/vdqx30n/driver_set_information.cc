@@ -8,6 +8,7 @@
 
 #include "busy_count.h"
 #include "display/gfx_display.h"
+#include "display/metrics.h"
 #include "driver_procedures.h"
 #include "gfx/gfx_render.h"
 #include "protocol/decode_staging.h"
@@ -35,6 +36,7 @@ namespace set_class {
 constexpr uint32_t kSessionMode = 35;
 constexpr uint32_t kEventCallback = 41;
 constexpr uint32_t kDecodeRingExtra = 42;
+constexpr uint32_t kDim = 67;
 constexpr uint32_t kPaint = 68;
 constexpr uint32_t kGraphParam = 69;
 constexpr uint32_t kSeamlessInfo = 70;
@@ -43,6 +45,7 @@ constexpr uint32_t kRenderSurface = 77;
 }  // namespace set_class
 
 constexpr uint32_t kSessionModeOffset = 4;
+constexpr uint32_t kDimBytes = 8;
 constexpr uint32_t kPaintBytes = 16;
 constexpr uint32_t kGraphParamBytes = 56;
 constexpr uint32_t kSeamlessInfoBytes = 8;
@@ -84,6 +87,22 @@ uint32_t SetDecodeRingExtra(QxSessionContext& session, const engine::SetInformat
   const std::lock_guard betweenCommands(session.dispatchMutex);
   if (session.runState == QxSessionContext::kRunning) AllocDecodeStaging(session, extra);
   return engine::status::kSuccess;
+}
+
+// The renderer here has no dimming of its own; the request is told and the transport kind recorded in any case.
+uint32_t Dim(QxSessionContext& session, const engine::SetInformationRequest& request) {
+  uint32_t status = engine::status::kUnknownClass;
+  uint32_t enable = 0;
+  uint16_t percentage = 0;
+  if (request.length == kDimBytes && ReadAt(request, 0, enable) && ReadAt(request, 4, percentage)) {
+    trace::DebugOutput(kDebugLineBytes, "VdQX::VdDimRequest: dim %s, dim percentage %d", enable ? "Enable" : "Disable",
+                       percentage);
+    status = engine::status::kSuccess;
+  }
+  uint64_t transport = 0;
+  WdQueryInfo(session.driver, engine::wd_class::kTransport, &transport, sizeof transport);
+  ovn::gfx::SetTransportType(transport ? ovn::gfx::kTransportVeltra : ovn::gfx::kTransportTcp);
+  return status;
 }
 
 uint32_t Paint(QxSessionContext& session, const engine::SetInformationRequest& request) {
@@ -150,6 +169,8 @@ uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformati
       return SetEventCallback(*request);
     case set_class::kDecodeRingExtra:
       return SetDecodeRingExtra(*session, *request);
+    case set_class::kDim:
+      return Dim(*session, *request);
     case set_class::kPaint:
       return Paint(*session, *request);
     case set_class::kGraphParam:
