@@ -219,9 +219,10 @@ TEST_F(ServerTest, AHolderHasOneReferenceAndReleasesOnlyIts) {
   Frame frame;
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the instance is still there
 
-  const size_t copiesBefore = owner_.copies.size();
   reader->Subscribe(0, {}, kObjectVersion4, false, kAnswerMs);
   for (int i = 0; i < 100 && server_->IsSubscriptionOnSurface(0); ++i) usleep(10'000);
+  // Counted once the instance is gone: an update that the listener's thread was still finishing may add a copy.
+  const size_t copiesBefore = owner_.copies.size();
   server_->UpdateSurface(0);
   EXPECT_EQ(owner_.copies.size(), copiesBefore);
 }
