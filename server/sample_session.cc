@@ -1,7 +1,10 @@
 #include "server/sample_session.h"
 
+#include <array>
 #include "base/byte_writer.h"
+
 #include "server/capability_block.h"
+#include "server/encoders/bitmap_encoder.h"
 #include "server/sample_video.h"
 #include "server/stream.h"
 
@@ -56,6 +59,72 @@ void DrawDesktop(Stream& stream) {
   DrawWindow(stream, {{520, 120, 960, 520}, kTitleActive}, 450);
 }
 
+// Desktop icons: cached bitmaps, run-length coded, each a disc of its colour on a light square.
+constexpr uint32_t kIconSide = 32;
+constexpr uint8_t kBitmapObject = 1;
+constexpr uint8_t kColourCode24 = 5;
+constexpr uint32_t kColourMode24 = 7;  // what the code names: rows of blue, green, red
+constexpr uint8_t kCodecRunLength = 1;
+constexpr Rgb kIconColours[] = {{0xF0, 0xA0, 0x20}, {0x50, 0x90, 0xE0}, {0xC0, 0x40, 0xA0}};
+constexpr int32_t kIconLeft = 16;
+constexpr int32_t kIconTop = 420;
+constexpr int32_t kIconStep = 48;
+
+std::vector<uint8_t> IconObject(Rgb colour) {
+  const PictureShape shape{kColourMode24, kIconSide, kIconSide};
+  std::vector<uint8_t> rows;
+  const int32_t centre = kIconSide / 2, radius = kIconSide / 2 - 3;
+  for (int32_t y = 0; y < int32_t(kIconSide); ++y)
+    for (int32_t x = 0; x < int32_t(kIconSide); ++x) {
+      const bool inside = (x - centre) * (x - centre) + (y - centre) * (y - centre) <= radius * radius;
+      const Rgb pixel = inside ? colour : Rgb{0xF4, 0xF4, 0xF4};
+      rows.insert(rows.end(), {pixel.blue, pixel.green, pixel.red});
+    }
+  base::ByteWriter object;
+  object.U8(kBitmapObject).U8(kCodecRunLength << 4 | kColourCode24);
+  Stream::PutPackedPair(object, kIconSide - 1, kIconSide - 1);
+  object.Bytes(EncodeBitmap(rows, shape, kCodecRunLength));
+  return object.Take();
+}
+
+// Text: glyphs of eight by eight pixels, cached once and drawn by handle.
+constexpr uint8_t kGlyphObject = 2;
+constexpr uint32_t kGlyphSide = 8;
+constexpr std::array<std::array<uint8_t, kGlyphSide>, 4> kGlyphRows = {{
+    {0x00, 0x00, 0xC6, 0xC6, 0x6C, 0x6C, 0x38, 0x10},  // v
+    {0x06, 0x06, 0x3E, 0x66, 0x66, 0x66, 0x3E, 0x00},  // d
+    {0x00, 0x00, 0x3E, 0x66, 0x66, 0x3E, 0x06, 0x06},  // q
+    {0x00, 0x00, 0xC6, 0x6C, 0x38, 0x6C, 0xC6, 0x00},  // x
+}};
+constexpr Rgb kTitleText{0xFF, 0xFF, 0xFF};
+
+std::vector<uint8_t> GlyphObject(const std::array<uint8_t, kGlyphSide>& rows) {
+  base::ByteWriter object;
+  object.U8(kGlyphObject);
+  Stream::PutPackedPair(object, kGlyphSide, kGlyphSide);
+  Stream::PutDeltaPair(object, 0, 0);
+  Stream::PutDeltaPair(object, kGlyphSide + 1, 0);
+  object.Bytes(rows);
+  return object.Take();
+}
+
+// The icons take handles 0 to 2 and the glyphs 3 to 6.
+void DrawIconsAndTitle(Stream& stream) {
+  uint16_t handle = 0;
+  for (const Rgb& colour : kIconColours) {
+    stream.CacheObject(IconObject(colour));
+    stream.CachedBitmap(handle, {kIconLeft, kIconTop + handle * kIconStep});
+    ++handle;
+  }
+  std::array<uint16_t, kGlyphRows.size()> glyphs{};
+  for (size_t i = 0; i < kGlyphRows.size(); ++i) {
+    stream.CacheObject(GlyphObject(kGlyphRows[i]));
+    glyphs[i] = handle++;
+  }
+  stream.TextColour(kTitleText);
+  stream.Text({528, 128, 600, 144}, {530, 132}, glyphs);
+}
+
 // One picture of the video clip, whole, as an uncached image: its rectangle sits on the desktop below the windows.
 constexpr uint8_t kUncachedImageWhole = 0xC2;
 constexpr uint8_t kCodecH264 = 6;
@@ -89,6 +158,7 @@ std::vector<QxrRecord> SampleSessionRecords() {
   Stream stream;
   stream.Init(init);
   DrawDesktop(stream);
+  DrawIconsAndTitle(stream);
   recording.Data(stream.EndOfFrame().Take());
 
   // A ball bounces inside the first window, a progress bar fills in the second, and the clock blinks.

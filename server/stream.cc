@@ -145,6 +145,35 @@ Stream& Stream::ScreenCopy(const base::Rect& source, base::Point destination, ui
   return *this;
 }
 
+Stream& Stream::CacheObject(std::span<const uint8_t> object) {
+  out_.U8(command::kCacheNewObject);
+  PutVarUInt(out_, static_cast<uint32_t>(object.size()));
+  out_.Bytes(object);
+  return *this;
+}
+
+Stream& Stream::CachedBitmap(uint16_t handle, base::Point destination) {
+  constexpr uint8_t kBitmapSource = 0;
+  out_.U8(command::kBitBlt).U8(rop::kSourceCopy).U8(kBitmapSource).U16(handle);
+  PutRelativePoint(destination);
+  return *this;
+}
+
+Stream& Stream::TextColour(Rgb colour) {
+  out_.U8(command::kChangeTextColor);
+  PutColour(colour);
+  return *this;
+}
+
+Stream& Stream::Text(const base::Rect& bounds, base::Point origin, std::span<const uint16_t> glyphs) {
+  out_.U8(command::kTextOut);
+  PutRelativeRect(bounds);
+  out_.U8(static_cast<uint8_t>(glyphs.size() - 1));
+  PutRelativePoint(origin);
+  for (const uint16_t handle : glyphs) out_.U16(handle);
+  return *this;
+}
+
 Stream& Stream::Clip(const base::Rect& rect) {
   out_.U8(command::kSimpleClipRegion);
   PutRelativeRect(rect);

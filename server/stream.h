@@ -30,6 +30,9 @@ inline constexpr uint8_t kSolidFillNoClipping = 0x9E;
 inline constexpr uint8_t kSolidFillNewColorNoClipping = 0x9F;
 inline constexpr uint8_t kScreenToScreenBlt = 0xA2;
 inline constexpr uint8_t kBitBlt = 0xA3;
+inline constexpr uint8_t kTextOut = 0xA4;
+inline constexpr uint8_t kCacheNewObject = 0xA6;
+inline constexpr uint8_t kChangeTextColor = 0x99;
 inline constexpr uint8_t kStartStopwatch = 0xAE;
 inline constexpr uint8_t kStopStopwatch = 0xAF;
 inline constexpr uint8_t kCreateSurface = 0xB4;
@@ -91,6 +94,13 @@ class Stream {
   // BITBLT without a source: the raster operation over the brush and the destination.
   Stream& PatternBlt(uint8_t rasterOperation, const base::Rect& rect);
   Stream& ScreenCopy(const base::Rect& source, base::Point destination, uint8_t rasterOperation = rop::kSourceCopy);
+  // CACHE_NEW_OBJECT: the object takes the cache's next handle, counting from 0.
+  Stream& CacheObject(std::span<const uint8_t> object);
+  // BITBLT copying the cached bitmap of a handle to a point.
+  Stream& CachedBitmap(uint16_t handle, base::Point destination);
+  Stream& TextColour(Rgb colour);
+  // TEXTOUT of cached glyphs (1 to 256) from an origin, inside bounds.
+  Stream& Text(const base::Rect& bounds, base::Point origin, std::span<const uint16_t> glyphs);
   Stream& Clip(const base::Rect& rect);
   Stream& NoClip();
   Stream& CreateSurface(uint32_t id, base::Size size);

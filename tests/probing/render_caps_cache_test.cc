@@ -1,5 +1,6 @@
 #include "probing/renderer/render_caps_cache.h"
 #include "probe_fixture.h"
+#include "probing/gpu/gpu_description.h"
 
 namespace probing_test {
 namespace {
@@ -56,6 +57,17 @@ TEST_F(RenderCapsCacheTest, AFinishedRunStillCountsAsARunState) {
   EXPECT_EQ(cache_.ReadRunState(), 1u);
   ASSERT_TRUE(cache_.WriteRunState(false));
   EXPECT_EQ(cache_.ReadRunState(), 2u);
+}
+
+}  // namespace
+}  // namespace probing_test
+
+namespace probing_test {
+namespace {
+
+TEST(D3DErrorTextTest, CodesWithoutASystemTextGetTheFallbackText) {
+  EXPECT_EQ(ovn::gfx::D3DErrorText(static_cast<HRESULT>(0x80040205)), "IDispatch error #5");
+  EXPECT_EQ(ovn::gfx::D3DErrorText(static_cast<HRESULT>(0x887A0001)), "Unknown error 0x887A0001");
 }
 
 }  // namespace

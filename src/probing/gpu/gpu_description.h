@@ -12,6 +12,11 @@ namespace ovn::gfx {
 // The caller releases it.
 IDXGIAdapter1* GetDefaultAdapter();
 
+// Traces a failed DXGI or Direct3D call of function; a success code traces nothing.
+void ReportD3DError(const char* function, HRESULT result, const char* call);
+// The text that a failure code is traced with. This machine has no system message table, so it is the fallback.
+std::string D3DErrorText(HRESULT result);
+
 namespace decoder {
 // The default adapter's description text, up to its first null character; none without an adapter.
 std::optional<std::u16string> GetGpuDescription();

@@ -8,6 +8,7 @@
 #include "protocol/commands/session_resources.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/color_table.h"
+#include "protocol/images/decoded_bitmap_index.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -119,6 +120,10 @@ uint32_t Qx2CmdSetMousePointer(QxSessionContext& session, QxMousePointerParams& 
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdSetMousePointer: the pointer has no pixels");
     return kQxMissingData;
   }
+  if (!p.planesKept) {
+    DVQ_TRACE(DVQ_ERROR, "Qx2CmdSetMousePointer: a plane was overwritten in the decode ring; the pointer stays");
+    return kQxDone;
+  }
   PointerPlanes planes;
   uint32_t status = kQxDone;
   if (p.flags & QxMousePointerParams::kMonochrome)
@@ -160,9 +165,20 @@ bool validate_QX2_SET_MOUSE_POINTER(QxCommandStream& stream, QxMousePointerParam
   }
   if (!Qx2ReceiveBitmap(stream, p.color)) return QxDataRejected(stream);
   p.color.description.colorTable = palette;
+  QxDecodeStaging* staging = stream.session ? &stream.session->decodeStaging : nullptr;
+  const QxRingMark afterColor = staging ? MarkDecodeRing(*staging) : QxRingMark{};
+  QxRingMark afterAlpha = afterColor;
   if (p.colorFlags & QxMousePointerParams::kHasAlpha) {
     if (!Qx2ReceiveBitmap(stream, p.alpha)) return QxDataRejected(stream);
     p.alpha.description.colorTable = DefaultPalette().data();
+    if (staging) afterAlpha = MarkDecodeRing(*staging);
   }
-  return Qx2ReceiveBitmap(stream, p.mask) || QxDataRejected(stream);
+  if (!Qx2ReceiveBitmap(stream, p.mask)) return QxDataRejected(stream);
+  // A small ring may have taken back an earlier plane's bytes for a later one.
+  const auto kept = [&](const QxBitmap& plane, QxRingMark mark) {
+    return !plane.bits ||
+           RingKeptSince(*staging, mark, plane.bits, size_t{plane.description.stride} * plane.description.height);
+  };
+  if (staging) p.planesKept = kept(p.color, afterColor) && kept(p.alpha, afterAlpha);
+  return true;
 }

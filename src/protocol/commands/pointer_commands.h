@@ -21,6 +21,7 @@ struct QxMousePointerParams {
   QxBitmap color;  // monochrome: the AND mask above the XOR mask, twice the pointer's height
   QxBitmap alpha;
   QxBitmap mask;
+  bool planesKept = true;  // no later plane was decoded over an earlier one
 };
 
 bool validate_QX2_SET_MOUSE_POINTER(QxCommandStream& stream, QxMousePointerParams& p);

@@ -70,3 +70,16 @@ uint8_t* TakeFromDecodeRing(QxDecodeStaging& staging, uint32_t size) {
   staging.ringWrite += needed;
   return output;
 }
+
+QxRingMark MarkDecodeRing(const QxDecodeStaging& staging) {
+  return {staging.ringGeneration, staging.ringWrite};
+}
+
+bool RingKeptSince(const QxDecodeStaging& staging, QxRingMark mark, const uint8_t* pixels, size_t size) {
+  if (!pixels) return false;
+  const uint8_t* end = pixels + size;
+  // Since the mark the ring wrote from mark.write on, to the end and round again when it wrapped.
+  if (staging.ringGeneration == mark.generation) return end <= mark.write || pixels >= staging.ringWrite;
+  if (uint16_t(mark.generation + 1) == staging.ringGeneration) return end <= mark.write && pixels >= staging.ringWrite;
+  return false;
+}

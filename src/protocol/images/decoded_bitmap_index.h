@@ -17,6 +17,15 @@ void RememberDecodedBitmap(QxDecodeStaging& staging, const QxDecodedBitmapEntry&
 void InvalidateDecodedBitmap(QxSessionContext& session, uint16_t handle);
 void ClearDecodedIndex(QxDecodeStaging& staging);
 
+// Where the ring's writing stood, to tell later whether decoded bytes read before then are still there.
+struct QxRingMark {
+  uint16_t generation = 0;
+  const uint8_t* write = nullptr;
+};
+QxRingMark MarkDecodeRing(const QxDecodeStaging& staging);
+// Whether the ring has written over none of size bytes at pixels since the mark.
+bool RingKeptSince(const QxDecodeStaging& staging, QxRingMark mark, const uint8_t* pixels, size_t size);
+
 // size bytes from the decode ring, on 8 bytes; when they do not fit before the end the ring wraps and starts a new
 // generation. Null when the ring cannot hold them at all.
 uint8_t* TakeFromDecodeRing(QxDecodeStaging& staging, uint32_t size);

@@ -2,6 +2,7 @@
 
 #include "images_fixture.h"
 #include "protocol/images/color_table.h"
+#include "protocol/images/decoded_bitmap_index.h"
 
 namespace images_test {
 namespace {
@@ -58,6 +59,35 @@ TEST_F(ImagesTest, AnObjectExtendedAfterItWasDrawnIsDecodedAgain) {
   EXPECT_EQ(session->decodeStaging.indexMisses, 2u);
   EXPECT_EQ(window.At(4, 1), 0x0000FFu);
   EXPECT_EQ(window.At(5, 1), 0xFFFFFFu);
+}
+
+TEST(DecodeRingTest, DecodedBytesAreKeptUntilTheRingWritesOverThem) {
+  auto staging = std::make_unique<QxDecodeStaging>();
+  uint8_t ring[100] = {};
+  staging->ringGeneration = 7;
+  staging->ringWrite = ring + 40;
+  const QxRingMark mark = MarkDecodeRing(*staging);
+  struct Case {
+    const char* what;
+    uint16_t generation;
+    size_t write;
+    size_t pixels;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"before the mark, no wrap", 7, 80, 10, true},
+      {"ahead of the mark, written over", 7, 80, 50, false},
+      {"ahead of the mark, not reached", 7, 60, 70, true},
+      {"before the mark, the ring came round past it", 8, 30, 10, false},
+      {"before the mark, the ring came round short of it", 8, 5, 10, true},
+      {"two wraps", 9, 0, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    staging->ringGeneration = c.generation;
+    staging->ringWrite = ring + c.write;
+    EXPECT_EQ(RingKeptSince(*staging, mark, ring + c.pixels, 20), c.kept);
+  }
 }
 
 TEST_F(ImagesTest, MonochromeRowsAreHandedOutTwoBytesApart) {
