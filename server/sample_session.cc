@@ -10,6 +10,9 @@
 
 namespace server {
 
+extern const uint8_t kSamplePhoto[];
+extern const size_t kSamplePhotoBytes;
+
 namespace {
 
 constexpr uint32_t kWidth = 1024;
@@ -125,24 +128,33 @@ void DrawIconsAndTitle(Stream& stream) {
   stream.Text({528, 128, 600, 144}, {530, 132}, glyphs);
 }
 
-// One picture of the video clip, whole, as an uncached image: its rectangle sits on the desktop below the windows.
+// Uncached images, whole: the photograph on the desktop below the first window, and each picture of the video clip
+// below the second.
 constexpr uint8_t kUncachedImageWhole = 0xC2;
+constexpr uint8_t kCodecJpeg = 3;
 constexpr uint8_t kCodecH264 = 6;
 constexpr uint8_t kCodecShift = 4;
+constexpr base::Point kPhotoAt{60, 420};
+constexpr base::Size kPhotoSize{240, 160};
 constexpr base::Point kVideoAt{620, 560};
 
-void DrawVideoFrame(Stream& stream, std::span<const uint8_t> accessUnit) {
+void DrawUncachedImage(Stream& stream, uint8_t codec, base::Point at, base::Size size, std::span<const uint8_t> bytes) {
   base::ByteWriter command;
   command.U8(kUncachedImageWhole)
-      .U32(static_cast<uint32_t>(accessUnit.size()))
-      .U8(kCodecH264 << kCodecShift)
-      .U16(static_cast<uint16_t>(kVideoAt.x))
-      .U16(static_cast<uint16_t>(kVideoAt.y))
-      .U16(kSampleVideoWidth)
-      .U16(kSampleVideoHeight);
-  Stream::PutVarUInt(command, static_cast<uint32_t>(accessUnit.size()));
-  command.Bytes(accessUnit);
+      .U32(static_cast<uint32_t>(bytes.size()))
+      .U8(static_cast<uint8_t>(codec << kCodecShift))
+      .U16(static_cast<uint16_t>(at.x))
+      .U16(static_cast<uint16_t>(at.y))
+      .U16(static_cast<uint16_t>(size.width))
+      .U16(static_cast<uint16_t>(size.height));
+  Stream::PutVarUInt(command, static_cast<uint32_t>(bytes.size()));
+  command.Bytes(bytes);
   stream.Raw(command.Data());
+}
+
+void DrawVideoFrame(Stream& stream, std::span<const uint8_t> accessUnit) {
+  DrawUncachedImage(stream, kCodecH264, kVideoAt,
+                    {static_cast<int32_t>(kSampleVideoWidth), static_cast<int32_t>(kSampleVideoHeight)}, accessUnit);
 }
 
 }  // namespace
@@ -159,6 +171,7 @@ std::vector<QxrRecord> SampleSessionRecords() {
   stream.Init(init);
   DrawDesktop(stream);
   DrawIconsAndTitle(stream);
+  DrawUncachedImage(stream, kCodecJpeg, kPhotoAt, kPhotoSize, {kSamplePhoto, kSamplePhotoBytes});
   recording.Data(stream.EndOfFrame().Take());
 
   // A ball bounces inside the first window, a progress bar fills in the second, and the clock blinks.

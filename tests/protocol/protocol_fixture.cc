@@ -113,6 +113,10 @@ ProtocolTest::ProtocolTest() : platform(MakeRecordingPlatform()), session(std::m
   session->desktopColourCode = 7;
 }
 
-ProtocolTest::~ProtocolTest() = default;
+// A handler called without INIT may leave decode scratch, which only a session's stop would give back.
+ProtocolTest::~ProtocolTest() {
+  if (session && session->decodeStaging.stagingBuffer && platform.free)
+    platform.free(session->decodeStaging.stagingBuffer);
+}
 
 }  // namespace protocol_test
