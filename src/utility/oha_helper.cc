@@ -23,7 +23,6 @@ constexpr REGSAM kNativeViewRead = KEY_READ | KEY_WOW64_64KEY;   // 0x20119
 constexpr REGSAM kPackageViewRead = KEY_READ | KEY_WOW64_32KEY;  // 0x20219
 constexpr int64_t kFileTimeTicksPerSecond = 10'000'000;
 constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
-constexpr DWORD kApplicationTypeBytes = 1024;
 constexpr DWORD kRtlMajorVersionVista = 6;
 
 }  // namespace

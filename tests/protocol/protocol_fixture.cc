@@ -113,9 +113,10 @@ ProtocolTest::ProtocolTest() : platform(MakeRecordingPlatform()), session(std::m
   session->desktopColourCode = 7;
 }
 
-// Handlers grow the session's scratch area on demand, and these tests make no session resources, which would free it.
+// A handler called without INIT may leave decode scratch, which only a session's stop would give back.
 ProtocolTest::~ProtocolTest() {
-  if (session) platform.free(session->decodeStaging.stagingBuffer);
+  if (session && session->decodeStaging.stagingBuffer && platform.free)
+    platform.free(session->decodeStaging.stagingBuffer);
 }
 
 }  // namespace protocol_test

@@ -111,6 +111,8 @@ TEST_F(ServerTest, FirstCopyOfAnInstanceSaysSo) {
   Frame frame;
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the picture at subscription is in
   server_->UpdateSurface(0);
+  // The subscription's update may still be finishing on the listener's thread, which then makes this one.
+  ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));
   const std::lock_guard<std::mutex> guard(owner_.lock);
   ASSERT_EQ(owner_.copies.size(), 2u);
   EXPECT_TRUE(owner_.copies[0].first);
@@ -217,9 +219,10 @@ TEST_F(ServerTest, AHolderHasOneReferenceAndReleasesOnlyIts) {
   Frame frame;
   ASSERT_TRUE(reader->ReadFrame(frame, kAnswerMs));  // the instance is still there
 
-  const size_t copiesBefore = owner_.copies.size();
   reader->Subscribe(0, {}, kObjectVersion4, false, kAnswerMs);
   for (int i = 0; i < 100 && server_->IsSubscriptionOnSurface(0); ++i) usleep(10'000);
+  // Counted once the instance is gone: an update that the listener's thread was still finishing may add a copy.
+  const size_t copiesBefore = owner_.copies.size();
   server_->UpdateSurface(0);
   EXPECT_EQ(owner_.copies.size(), copiesBefore);
 }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint32_t kCapsVersion = 3;
-constexpr uint32_t kHighestVersion = 2;
 constexpr uint8_t kHighestColourMode = 10;
 constexpr uint32_t kMinWindowSide = 24;
 constexpr uint32_t kMinCachePower = 3;

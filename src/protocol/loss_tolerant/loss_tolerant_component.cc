@@ -15,8 +15,6 @@ namespace {
 namespace flag = loss_tolerant_flag;
 
 constexpr uint32_t kHeaderBytes = 15;  // the command byte, sequence, flags and length
-constexpr uint32_t kFrameIdBytes = 4;
-constexpr uint32_t kDependencyBytes = 8;
 constexpr uint32_t kAnnouncedFrameBytes = 14;
 constexpr size_t kMaxReceivedSequences = 10000;
 constexpr uint32_t kMinFirstDeadlineMs = 50;

@@ -166,8 +166,8 @@ struct CommandSet {
   static std::unique_ptr<Command> Create(Target* target, uint16_t id, std::span<const uint8_t> arguments) {
     std::unique_ptr<Command> command;
     if (id == kQuitCommand) return std::make_unique<QuitCommand>();
-    ((id == Commands::kId && !command ? (command = Commands::Decode(target, arguments), true) : false), ...);
-    if (!command) throw std::range_error("unknown id: " + std::to_string(id));
+    const bool decoded = (... || (id == Commands::kId && (command = Commands::Decode(target, arguments)) != nullptr));
+    if (!decoded) throw std::range_error("unknown id: " + std::to_string(id));
     return command;
   }
 };

@@ -19,7 +19,6 @@ namespace {
 constexpr char16_t kEventSource[] = u"YRA Client (Zandrel)";
 constexpr WORD kEventCategory = 0;
 constexpr DWORD kProtocolErrorEvent = 1;
-constexpr unsigned kDebugLineBytes = 200;
 
 // The flag's address is the buffer of the class-113 write.
 uint32_t g_unreliablePath = 0;

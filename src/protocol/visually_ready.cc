@@ -1,0 +1,290 @@
+#include "protocol/visually_ready.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
+#include "protocol/session_context.h"
+#include "trace/trace.h"
+
+namespace {
+
+using namespace visually_ready;
+
+// How long a timer callback waits before it tries QxProtocolMutex again.
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
+struct Registry {
+  int lastId = 0;
+  VisuallyReadyCallbacks callbacks;
+};
+
+// Guarded by QxProtocolMutex.
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+uint32_t Percent(uint32_t count, uint32_t cells) {
+  return static_cast<uint32_t>(static_cast<float>(count) / static_cast<float>(cells) * 100.0f);
+}
+
+// The grid of a client monitor; no cells when it has no area or does not fit a signed 32-bit extent.
+Qx2VisReady::Monitor MakeMonitor(const base::Rect& rect) {
+  Qx2VisReady::Monitor monitor;
+  const int64_t width = rect.Width();
+  const int64_t height = rect.Height();
+  if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
+      height > std::numeric_limits<int32_t>::max())
+    return monitor;
+  monitor.x = rect.left;
+  monitor.y = rect.top;
+  monitor.width = static_cast<int32_t>(width);
+  monitor.height = static_cast<int32_t>(height);
+  monitor.columns = static_cast<uint32_t>((width + kCellPixels - 1) / kCellPixels);
+  monitor.rows = static_cast<uint32_t>((height + kCellPixels - 1) / kCellPixels);
+  monitor.cells.assign(static_cast<size_t>(monitor.columns) * monitor.rows, {});
+  return monitor;
+}
+
+}  // namespace
+
+Qx2VisReady::Qx2VisReady(QxSessionContext& session) : session_(session) {}
+
+Qx2VisReady::~Qx2VisReady() {
+  Clear();
+}
+
+uint32_t Qx2VisReady::Now() const {
+  const auto getTime = PlatformEntry(session_.platform, &PlatformLayerInterface::getTime);
+  return getTime ? getTime() : 0;
+}
+
+void Qx2VisReady::NotifyCallbacks(uint8_t kind) {
+  for (const auto& [id, callback] : TheRegistry().callbacks) callback(&session_, static_cast<uint32_t>(id), kind);
+}
+
+void Qx2VisReady::SignalStart(uint8_t mode, std::span<const base::Rect> monitors, bool notify) {
+  monitors_.clear();
+  done_ = 0;
+  pending_ = 0;
+  restartMode_ = mode == kRestartMode;
+  for (const base::Rect& rect : monitors) {
+    Monitor monitor = MakeMonitor(rect);
+    if (monitor.cells.empty()) {
+      DVQ_TRACE(DVQ_WARNING, "SignalStart: monitor (%d, %d, %d, %d) has no cells, passed over", rect.left, rect.top,
+                rect.right, rect.bottom);
+      continue;
+    }
+    monitors_.push_back(std::move(monitor));
+  }
+  if (notify) NotifyCallbacks(mode);
+  if (!StartTimer(failsafe_, &Qx2VisReady::FailsafeTimer, kFailsafeMs))
+    DVQ_TRACE(DVQ_ERROR, "SignalStart: no failsafe timer");
+}
+
+void Qx2VisReady::SetCellRectByEdges(int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t kind) {
+  SetCellRect({left, top, right, bottom}, kind);
+}
+
+void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
+  if (done_) return;
+  const uint32_t now = Now();
+  for (Monitor& monitor : monitors_) {
+    const int64_t left = std::max<int64_t>(rect.left, monitor.x);
+    const int64_t top = std::max<int64_t>(rect.top, monitor.y);
+    const int64_t right = std::min<int64_t>(rect.right, int64_t{monitor.x} + monitor.width);
+    const int64_t bottom = std::min<int64_t>(rect.bottom, int64_t{monitor.y} + monitor.height);
+    if (right <= left || bottom <= top) continue;
+    monitor.changed = 1;
+    const int64_t firstColumn = (left - monitor.x) / kCellPixels;
+    const int64_t endColumn = std::min<int64_t>((right - monitor.x + kCellPixels - 1) / kCellPixels, monitor.columns);
+    const int64_t firstRow = (top - monitor.y) / kCellPixels;
+    const int64_t endRow = std::min<int64_t>((bottom - monitor.y + kCellPixels - 1) / kCellPixels, monitor.rows);
+    for (int64_t row = firstRow; row < endRow; ++row) {
+      for (int64_t column = firstColumn; column < endColumn; ++column)
+        monitor.cells[static_cast<size_t>(row * monitor.columns + column)] = {kind, now, currentFillColour_};
+    }
+  }
+}
+
+void Qx2VisReady::SetCurrentFillColor(uint8_t byte0, uint8_t byte1, uint8_t byte2) {
+  currentFillColour_ = (uint32_t{byte0} << 16) | (uint32_t{byte1} << 8) | byte2;
+}
+
+void Qx2VisReady::Notify() {
+  if (done_) return;
+  const uint32_t now = Now();
+  for (Monitor& monitor : monitors_) {
+    if (!monitor.changed) continue;
+    uint32_t drawn = 0;
+    uint32_t black = 0;
+    uint32_t image = 0;
+    for (const Cell& cell : monitor.cells) {
+      if (cell.kind == kNotDrawn) continue;
+      if (monitor.firstEvaluation != 1 && now - cell.time >= kFreshCellMs) continue;
+      ++drawn;
+      if (cell.kind == kFill && cell.colour == 0) ++black;
+      if (cell.kind == kImage) ++image;
+    }
+    const auto cells = static_cast<uint32_t>(monitor.cells.size());
+    monitor.drawnPercent = Percent(drawn, cells);
+    monitor.blackPercent = Percent(black, cells);
+    monitor.imagePercent = Percent(image, cells);
+  }
+  for (Monitor& monitor : monitors_) monitor.firstEvaluation = 0;
+
+  bool ready = false;
+  for (Monitor& monitor : monitors_) {
+    if (!monitor.changed) continue;
+    if (!restartMode_) {
+      if (!monitor.reported) ready = ready || monitor.drawnPercent >= kCoveredPercent;
+      continue;
+    }
+    if (monitor.skip) {
+      monitor.skip = 0;
+      StartFullyCoveredTimer(kRecheckMs);
+      monitor.reported = 1;
+    } else if (monitor.blackPercent >= kBlackedOutPercent) {
+      // A blacked-out monitor: counted as filled, and looked at again once the timer has run.
+      monitor.skip = 1;
+      std::fill(monitor.cells.begin(), monitor.cells.end(), Cell{kFill, 0, 0});
+      monitor.reported = 0;
+      monitor.changed = 0;
+      monitor.blackPercent = monitor.imagePercent = monitor.drawnPercent = 0;
+      StartFullyCoveredTimer(kBlackedOutMs);
+      ready = false;
+      break;
+    } else if (monitor.imagePercent >= kCoveredPercent) {
+      if (!monitor.reported) {
+        StartFullyCoveredTimer(kSettleMs);
+        monitor.reported = 1;
+      }
+    } else if (!monitor.reported) {
+      ready = ready || monitor.drawnPercent >= kCoveredPercent;
+    }
+  }
+  for (Monitor& monitor : monitors_) monitor.changed = 0;
+
+  if (ready) {
+    pending_ = 0;
+    StartFullyCoveredTimer(kSettleMs);
+  } else if (pending_ && CheckAllSurfacesDrawn()) {
+    SetDone();
+  }
+}
+
+bool Qx2VisReady::CheckAllSurfacesDrawn() const {
+  for (const Monitor& monitor : monitors_) {
+    if (monitor.skip) continue;
+    const auto drawn = static_cast<uint32_t>(
+        std::count_if(monitor.cells.begin(), monitor.cells.end(), [](const Cell& c) { return c.kind != kNotDrawn; }));
+    if (Percent(drawn, static_cast<uint32_t>(monitor.cells.size())) < kCoveredPercent) return false;
+  }
+  return true;
+}
+
+void Qx2VisReady::Clear() {
+  DestroyTimer(fullyCovered_);
+  DestroyTimer(failsafe_);
+  monitors_.clear();
+}
+
+void Qx2VisReady::SetDone() {
+  Clear();
+  done_ = 1;
+  NotifyCallbacks(kReady);
+}
+
+void Qx2VisReady::StartFullyCoveredTimer(uint32_t milliseconds) {
+  if (!StartTimer(fullyCovered_, &Qx2VisReady::FullyCoveredTimer, milliseconds))
+    DVQ_TRACE(DVQ_ERROR, "StartFullyCoveredTimer: no timer of %u ms", milliseconds);
+}
+
+bool Qx2VisReady::StartTimer(Timer& timer, void (*callback)(void*), uint32_t milliseconds) {
+  DestroyTimer(timer);
+  timer.context = std::make_unique<TimerContext>();
+  timer.context->tracker = this;
+  if (timer.timer.Start(session_.platform, timer.context.get(), callback, milliseconds)) return true;
+  timer.context.reset();
+  return false;
+}
+
+void Qx2VisReady::DestroyTimer(Timer& timer) {
+  if (!timer.context) return;
+  // Cancelled first, so that a callback waiting for the mutex that our caller holds gives up and lets the destroy
+  // return; from inside the timer's own callback the destroy does not wait at all.
+  timer.context->cancelled = true;
+  timer.timer.Enable(false);
+  timer.timer.Destroy();
+  timer.context.reset();
+}
+
+Qx2VisReady* Qx2VisReady::LockForCallback(TimerContext* context) {
+  std::mutex& mutex = QxProtocolMutex();
+  while (!context->cancelled) {
+    if (mutex.try_lock()) {
+      if (!context->cancelled) return context->tracker;
+      mutex.unlock();
+      return nullptr;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+  return nullptr;
+}
+
+void Qx2VisReady::FailsafeTimer(void* context) {
+  auto* timerContext = static_cast<TimerContext*>(context);
+  Qx2VisReady* tracker = LockForCallback(timerContext);
+  if (!tracker) return;
+  std::lock_guard lock(QxProtocolMutex(), std::adopt_lock);
+  if (tracker->failsafe_.context.get() != timerContext) {
+    DVQ_TRACE(DVQ_WARNING, "FailsafeTimer: not the tracker's failsafe timer");
+    return;
+  }
+  tracker->SetDone();
+}
+
+void Qx2VisReady::FullyCoveredTimer(void* context) {
+  auto* timerContext = static_cast<TimerContext*>(context);
+  Qx2VisReady* tracker = LockForCallback(timerContext);
+  if (!tracker) return;
+  std::lock_guard lock(QxProtocolMutex(), std::adopt_lock);
+  if (tracker->fullyCovered_.context.get() != timerContext) {
+    DVQ_TRACE(DVQ_WARNING, "FullyCoveredTimer: not the tracker's fully-covered timer");
+    return;
+  }
+  tracker->fullyCovered_.timer.Enable(false);
+  if (tracker->session_.drawCount != 0) {
+    tracker->pending_ = 1;
+  } else if (tracker->CheckAllSurfacesDrawn()) {
+    tracker->SetDone();
+  }
+}
+
+int Qx2RegisterVisuallyReadyCallback(VisuallyReadyCallback callback) {
+  if (!callback) return -1;
+  std::lock_guard lock(QxProtocolMutex());
+  Registry& registry = TheRegistry();
+  const int id = ++registry.lastId;
+  registry.callbacks.emplace(id, callback);
+  return id;
+}
+
+int Qx2UnregisterVisuallyReadyCallback(int id) {
+  std::lock_guard lock(QxProtocolMutex());
+  return TheRegistry().callbacks.erase(id) ? 1 : 0;
+}
+
+VisuallyReadyCallbacks SnapshotVisuallyReadyCallbacks() {
+  std::lock_guard lock(QxProtocolMutex());
+  return TheRegistry().callbacks;
+}
+
+void NotifyVisuallyReadyCallbacks(QxSessionContext* session, const VisuallyReadyCallbacks& callbacks, uint8_t kind) {
+  for (const auto& [id, callback] : callbacks) callback(session, static_cast<uint32_t>(id), kind);
+}

@@ -1,0 +1,267 @@
+#include "protocol/visually_ready.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "protocol/engine_link.h"
+#include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
+#include "protocol/session_context.h"
+
+namespace {
+
+using namespace visually_ready;
+
+struct Heard {
+  QxSessionContext* session;
+  uint8_t kind;
+};
+std::mutex g_heardMutex;
+std::vector<Heard> g_heard;
+
+void Record(QxSessionContext* session, uint32_t, uint8_t kind) {
+  std::lock_guard lock(g_heardMutex);
+  g_heard.push_back({session, kind});
+}
+
+std::string FreshMachine() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vdqx-visually-ready-test-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
+  return folder.string();
+}
+
+// A tracker on a real engine whose clock moves only when the test moves it.
+class VisuallyReadyTest : public ::testing::Test {
+ protected:
+  VisuallyReadyTest() : machine_(FreshMachine()), engine_(Settings()) {
+    EngineLink& link = TheEngineLink();
+    link = EngineLink{};
+    link.functions = engine_.Link().engineFunctions;
+    for (uint32_t i = 0; i < kHelperLibraryCount; ++i)
+      link.functions->bindLibrary(kHelperLibraryNames[i], nullptr, &link.libraries[i]);
+    driver_.wdLink = engine_.Wd();
+    EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
+    session_.platform = platform_;
+    session_.driver = &driver_;
+    id_ = Qx2RegisterVisuallyReadyCallback(Record);
+    std::lock_guard lock(g_heardMutex);
+    g_heard.clear();
+  }
+  ~VisuallyReadyTest() override {
+    {
+      std::lock_guard lock(QxProtocolMutex());
+      tracker_.reset();
+    }
+    Qx2UnregisterVisuallyReadyCallback(id_);
+    QxDestroyPlatformLayer(platform_);
+    std::error_code ignored;
+    std::filesystem::remove_all(machine_, ignored);
+  }
+
+  engine::EngineSettings Settings() {
+    engine::EngineSettings settings;
+    settings.clock = &clock_;
+    return settings;
+  }
+
+  void Start(uint8_t mode, std::vector<base::Rect> monitors) {
+    std::lock_guard lock(QxProtocolMutex());
+    tracker_ = std::make_unique<Qx2VisReady>(session_);
+    tracker_->SignalStart(mode, monitors, true);
+  }
+  void Mark(const base::Rect& rect, uint8_t kind) {
+    std::lock_guard lock(QxProtocolMutex());
+    tracker_->SetCellRect(rect, kind);
+  }
+  void EndFrame() {
+    std::lock_guard lock(QxProtocolMutex());
+    session_.drawCount = 0;
+    tracker_->Notify();
+  }
+  bool Done() {
+    std::lock_guard lock(QxProtocolMutex());
+    return tracker_->Done();
+  }
+  std::vector<uint8_t> Kinds() {
+    std::lock_guard lock(g_heardMutex);
+    std::vector<uint8_t> kinds;
+    for (const Heard& heard : g_heard) {
+      EXPECT_EQ(heard.session, &session_);
+      kinds.push_back(heard.kind);
+    }
+    return kinds;
+  }
+
+  std::string machine_;
+  engine::ManualClock clock_;
+  engine::Engine engine_;
+  engine::DriverRecord driver_{};
+  PlatformLayerInterface* platform_ = nullptr;
+  QxSessionContext session_;
+  std::unique_ptr<Qx2VisReady> tracker_;
+  int id_ = 0;
+};
+
+const base::Rect kFullHd{0, 0, 1920, 1080};
+
+TEST_F(VisuallyReadyTest, TheGridComesFromTheClientsMonitorsAndPassesOverThoseWithoutCells) {
+  Start(kStartMode, {kFullHd, {1920, 0, 1920, 1080}, {1920, 0, 1900, 1080}, {1920, -8, 1937, 8}});
+  std::lock_guard lock(QxProtocolMutex());
+  const auto& monitors = tracker_->Monitors();
+  ASSERT_EQ(monitors.size(), 2u) << "the empty and the inverted monitor are passed over";
+  EXPECT_EQ(monitors[0].columns, 120u);
+  EXPECT_EQ(monitors[0].rows, 68u);
+  EXPECT_EQ(monitors[0].cells.size(), 120u * 68u);
+  EXPECT_EQ(monitors[1].columns, 2u);
+  EXPECT_EQ(monitors[1].rows, 1u);
+  // A rectangle over both monitors marks each in its own cells.
+  tracker_->SetCellRect({1900, -100, 1930, 4}, kBlitOrText);
+  EXPECT_EQ(monitors[0].cells[117].kind, kNotDrawn);
+  EXPECT_EQ(monitors[0].cells[118].kind, kBlitOrText);
+  EXPECT_EQ(monitors[0].cells[119].kind, kBlitOrText);
+  EXPECT_EQ(monitors[0].cells[120].kind, kNotDrawn) << "the second row is not touched";
+  EXPECT_EQ(monitors[1].cells[0].kind, kBlitOrText);
+  EXPECT_EQ(monitors[1].cells[1].kind, kNotDrawn);
+  tracker_->SetCellRect({10, 10, 10, 500}, kFill);
+  EXPECT_EQ(monitors[0].cells[0].kind, kNotDrawn) << "an empty rectangle marks nothing";
+}
+
+TEST_F(VisuallyReadyTest, AFullScreenFillIsConfirmedByTheSettleTimer) {
+  Start(kStartMode, {kFullHd});
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted}));
+  Mark(kFullHd, kFill);
+  EndFrame();
+  {
+    std::lock_guard lock(QxProtocolMutex());
+    EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 100u);
+  }
+  clock_.Advance(kSettleMs - 1);
+  EXPECT_FALSE(Done());
+  clock_.Advance(1);
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted, kReady}));
+  clock_.Advance(kFailsafeMs);
+  EXPECT_EQ(Kinds().size(), 2u) << "readiness is told once; the failsafe went with the done tracker";
+  EXPECT_EQ(engine_.TimersAlive(), 0u);
+}
+
+TEST_F(VisuallyReadyTest, DrawingInProgressDefersTheDecisionToTheNextFrameEnd) {
+  Start(kStartMode, {kFullHd});
+  Mark(kFullHd, kImage);
+  EndFrame();
+  {
+    std::lock_guard lock(QxProtocolMutex());
+    session_.drawCount = 3;
+  }
+  clock_.Advance(kSettleMs);
+  EXPECT_FALSE(Done());
+  {
+    std::lock_guard lock(QxProtocolMutex());
+    EXPECT_TRUE(tracker_->Pending());
+  }
+  EndFrame();
+  EXPECT_TRUE(Done());
+}
+
+TEST_F(VisuallyReadyTest, TooLittleDrawingWaitsForTheFailsafe) {
+  Start(kStartMode, {kFullHd});
+  Mark({0, 0, 1920, 1000}, kFill);  // 63 of 68 rows: 92 percent
+  EndFrame();
+  clock_.Advance(kFailsafeMs - 1);
+  EXPECT_FALSE(Done());
+  clock_.Advance(1);
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted, kReady}));
+}
+
+TEST_F(VisuallyReadyTest, CellsCountOnlyWhileFreshAfterTheFirstEvaluation) {
+  Start(kStartMode, {kFullHd});
+  Mark({0, 0, 960, 1080}, kFill);
+  clock_.Advance(kFreshCellMs);
+  Mark({0, 0, 16, 16}, kFill);
+  EndFrame();
+  std::lock_guard lock(QxProtocolMutex());
+  EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 50u) << "the first evaluation counts old cells";
+  tracker_->SetCellRect({960, 0, 1920, 1080}, kFill);
+  tracker_->Notify();
+  EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 50u) << "the left half is 250 ms old";
+  EXPECT_TRUE(tracker_->CheckAllSurfacesDrawn()) << "whatever their age, all cells are drawn";
+}
+
+TEST_F(VisuallyReadyTest, ABlackedOutMonitorIsRecheckedInRestartMode) {
+  Start(kRestartMode, {kFullHd});
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingRestarted}));
+  {
+    std::lock_guard lock(QxProtocolMutex());
+    tracker_->SetCurrentFillColor(0, 0, 0);
+    tracker_->SetCellRect({0, 0, 1920, 656}, kFill);  // 41 of 68 rows: 60 percent black
+    tracker_->Notify();
+    const auto& monitor = tracker_->Monitors()[0];
+    EXPECT_EQ(monitor.skip, 1u);
+    EXPECT_EQ(monitor.drawnPercent, 0u);
+    EXPECT_EQ(monitor.cells.back().kind, kFill) << "every cell now counts as filled";
+  }
+  clock_.Advance(kBlackedOutMs - 1);
+  EXPECT_FALSE(Done());
+  clock_.Advance(1);
+  EXPECT_TRUE(Done()) << "the blacked-out monitor is passed over by the check";
+}
+
+TEST_F(VisuallyReadyTest, DrawingOnAMonitorThatWasBlackedOutStartsTheRecheckTimer) {
+  Start(kRestartMode, {kFullHd});
+  {
+    std::lock_guard lock(QxProtocolMutex());
+    tracker_->SetCellRect(kFullHd, kFill);
+    tracker_->Notify();
+    tracker_->SetCurrentFillColor(1, 2, 3);
+    tracker_->SetCellRect({0, 0, 16, 16}, kFill);
+    tracker_->Notify();
+    EXPECT_EQ(tracker_->Monitors()[0].skip, 0u);
+    EXPECT_EQ(tracker_->Monitors()[0].reported, 1u);
+    EXPECT_EQ(tracker_->Monitors()[0].cells[0].colour, 0x010203u);
+  }
+  clock_.Advance(kRecheckMs - 1);
+  EXPECT_FALSE(Done());
+  clock_.Advance(1);
+  EXPECT_TRUE(Done());
+}
+
+TEST_F(VisuallyReadyTest, TimersDestroyedUnderTheMutexWhileTheirCallbackWaitsDoNotDeadlock) {
+  Start(kStartMode, {kFullHd});
+  std::unique_lock lock(QxProtocolMutex());
+  std::thread advance([this] { clock_.Advance(kFailsafeMs); });
+  // The failsafe's callback now waits for the mutex; the destroy below must not wait for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  tracker_->Clear();
+  EXPECT_FALSE(tracker_->Done());
+  lock.unlock();
+  advance.join();
+  EXPECT_FALSE(Done()) << "a cancelled callback does nothing";
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted}));
+}
+
+TEST_F(VisuallyReadyTest, RegistrationAnswers) {
+  EXPECT_EQ(Qx2RegisterVisuallyReadyCallback(nullptr), -1);
+  EXPECT_EQ(Qx2UnregisterVisuallyReadyCallback(1 << 30), 0);
+  const int second = Qx2RegisterVisuallyReadyCallback(Record);
+  EXPECT_EQ(second, id_ + 1);
+  const VisuallyReadyCallbacks snapshot = SnapshotVisuallyReadyCallbacks();
+  EXPECT_EQ(snapshot.size(), 2u);
+  EXPECT_EQ(Qx2UnregisterVisuallyReadyCallback(second), 1);
+  EXPECT_EQ(Qx2UnregisterVisuallyReadyCallback(second), 0);
+  NotifyVisuallyReadyCallbacks(&session_, snapshot, kTrackingRestarted);
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingRestarted, kTrackingRestarted})) << "the copy still has both";
+}
+
+}  // namespace
