@@ -50,28 +50,29 @@ std::basic_string<Char> FormatPrintfV(const Char* format, va_list arguments) {
       out.push_back(*++p);
       continue;
     }
-    std::string spec = "%";
+    std::string directive = "%";
     bool left = false;
     for (++p; *p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0'; ++p) {
       left = left || *p == '-';
-      spec.push_back(static_cast<char>(*p));
+      directive.push_back(static_cast<char>(*p));
     }
     int width = -1;
     if (*p == '*') {
       width = va_arg(arguments, int);
       if (width < 0) left = true, width = -width;
-      spec += std::to_string(width), ++p;
+      directive += std::to_string(width), ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) width = (width < 0 ? 0 : width * 10) + (*p - '0'), spec.push_back(char(*p));
+      for (; *p >= '0' && *p <= '9'; ++p)
+        width = (width < 0 ? 0 : width * 10) + (*p - '0'), directive.push_back(char(*p));
     }
     int precision = -1;
     if (*p == '.') {
-      spec.push_back('.'), ++p, precision = 0;
+      directive.push_back('.'), ++p, precision = 0;
       if (*p == '*') {
         precision = va_arg(arguments, int);
-        spec += std::to_string(precision < 0 ? 0 : precision), ++p;
+        directive += std::to_string(precision < 0 ? 0 : precision), ++p;
       } else {
-        for (; *p >= '0' && *p <= '9'; ++p) precision = precision * 10 + (*p - '0'), spec.push_back(char(*p));
+        for (; *p >= '0' && *p <= '9'; ++p) precision = precision * 10 + (*p - '0'), directive.push_back(char(*p));
       }
     }
     enum class Size { kDefault, kShort, kChar, kLong, kWide64 } size = Size::kDefault;
@@ -124,9 +125,9 @@ std::basic_string<Char> FormatPrintfV(const Char* format, va_list arguments) {
           if (size == Size::kShort) value = isSigned ? static_cast<short>(raw) : static_cast<unsigned short>(raw);
           if (size == Size::kChar) value = isSigned ? static_cast<signed char>(raw) : static_cast<unsigned char>(raw);
         }
-        spec += "ll";
-        spec.push_back(conversion);
-        std::snprintf(number, sizeof number, spec.c_str(), value);
+        directive += "ll";
+        directive.push_back(conversion);
+        std::snprintf(number, sizeof number, directive.c_str(), value);
         for (const char* n = number; *n; ++n) out.push_back(static_cast<Char>(*n));
         break;
       }
@@ -141,8 +142,8 @@ std::basic_string<Char> FormatPrintfV(const Char* format, va_list arguments) {
       case 'F':
       case 'g':
       case 'G': {
-        spec.push_back(conversion);
-        std::snprintf(number, sizeof number, spec.c_str(), va_arg(arguments, double));
+        directive.push_back(conversion);
+        std::snprintf(number, sizeof number, directive.c_str(), va_arg(arguments, double));
         for (const char* n = number; *n; ++n) out.push_back(static_cast<Char>(*n));
         break;
       }
