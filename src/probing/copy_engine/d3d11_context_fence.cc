@@ -129,27 +129,8 @@ HRESULT Direct3D11ContextFence::SignalCommandQueue(FenceSync& sync, bool withSha
 }
 
 HRESULT Direct3D11ContextFence::WaitCommandQueue(const FenceSync& sync, bool openShared) {
-  constexpr const char* kOperation = "WaitCommandQueue";
-  if (!device_ || !context4_) {
-    TraceFailure(kOperation, name_, E_FAIL);
-    return E_FAIL;
-  }
-  win32::ComPtr<ID3D11Fence> fence;
-  if (openShared) {
-    if (const HRESULT opened = OpenSharedFence(sync.sharedHandle, fence); FAILED(opened)) return opened;
-  } else if (sync.fence) {
-    sync.fence.As(fence);
-  }
-  if (!fence) {
-    TraceFailure(kOperation, name_, E_FAIL);
-    return E_FAIL;
-  }
-  const HRESULT waited = context4_->Wait(fence.Get(), sync.value);
-  if (FAILED(waited)) {
-    CopyEngineDebugLog("%s (%S) :: ID3D11DeviceContext4::Wait failed, hr = 0x%x.\n", kOperation, name_.c_str(), waited);
-    TraceFailure(kOperation, name_, waited);
-  }
-  return waited;
+  return QueueWaitFor(device_ ? context4_.Get() : nullptr, "ID3D11DeviceContext4::Wait", sync, openShared,
+                      [this](HANDLE handle, auto& fence) { return OpenSharedFence(handle, fence); });
 }
 
 HRESULT Direct3D11ContextFence::WaitCommandQueue(HANDLE sharedHandle, uint64_t value) {

@@ -87,27 +87,8 @@ HRESULT Direct3D12QueueFence::SignalCommandQueue(FenceSync& sync, bool withShare
 }
 
 HRESULT Direct3D12QueueFence::WaitCommandQueue(const FenceSync& sync, bool openShared) {
-  constexpr const char* kOperation = "WaitCommandQueue";
-  if (!queue_) {
-    TraceFailure(kOperation, name_, E_FAIL);
-    return E_FAIL;
-  }
-  win32::ComPtr<ID3D12Fence> fence;
-  if (openShared) {
-    if (const HRESULT opened = OpenSharedFence(sync.sharedHandle, fence); FAILED(opened)) return opened;
-  } else if (sync.fence) {
-    sync.fence.As(fence);
-  }
-  if (!fence) {
-    TraceFailure(kOperation, name_, E_FAIL);
-    return E_FAIL;
-  }
-  const HRESULT waited = queue_->Wait(fence.Get(), sync.value);
-  if (FAILED(waited)) {
-    CopyEngineDebugLog("%s (%S) :: ID3D12CommandQueue::Wait failed, hr = 0x%x.\n", kOperation, name_.c_str(), waited);
-    TraceFailure(kOperation, name_, waited);
-  }
-  return waited;
+  return QueueWaitFor(queue_.Get(), "ID3D12CommandQueue::Wait", sync, openShared,
+                      [this](HANDLE handle, auto& fence) { return OpenSharedFence(handle, fence); });
 }
 
 HRESULT Direct3D12QueueFence::WaitCommandQueue(HANDLE sharedHandle, uint64_t value) {

@@ -93,6 +93,34 @@ class FenceCommon {
 
   void ForgetOpened() { opened_.clear(); }
 
+  // Has the waiter (a device context or a queue) wait on the GPU for the signal that sync hands over: the fence
+  // opened from its shared handle, or the fence it carries. waitCall names the waiter's call in the log.
+  template <typename Waiter, typename OpenShared>
+  HRESULT QueueWaitFor(Waiter* waiter, const char* waitCall, const FenceSync& sync, bool openShared,
+                       OpenShared openSharedFence) {
+    constexpr const char* kOperation = "WaitCommandQueue";
+    if (!waiter) {
+      TraceFailure(kOperation, name_, E_FAIL);
+      return E_FAIL;
+    }
+    win32::ComPtr<Fence> fence;
+    if (openShared) {
+      if (const HRESULT opened = openSharedFence(sync.sharedHandle, fence); FAILED(opened)) return opened;
+    } else if (sync.fence) {
+      sync.fence.As(fence);
+    }
+    if (!fence) {
+      TraceFailure(kOperation, name_, E_FAIL);
+      return E_FAIL;
+    }
+    const HRESULT waited = waiter->Wait(fence.Get(), sync.value);
+    if (FAILED(waited)) {
+      CopyEngineDebugLog("%s (%S) :: %s failed, hr = 0x%x.\n", kOperation, name_.c_str(), waitCall, waited);
+      TraceFailure(kOperation, name_, waited);
+    }
+    return waited;
+  }
+
   std::u16string name_;
   uint64_t nextValue_ = 0;
   win32::UniqueHandle event_;
