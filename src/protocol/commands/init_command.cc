@@ -11,6 +11,7 @@
 #include "protocol/commands/session_resources.h"
 #include "protocol/commands/surface_sharing.h"
 #include "protocol/dispatcher.h"
+#include "protocol/images/bitmap_receive.h"
 #include "protocol/images/display_factory.h"
 #include "protocol/images/uncached_bitmap.h"
 #include "protocol/loss_tolerant/video_context_commands.h"
@@ -29,23 +30,18 @@ constexpr uint32_t kMinCachePower = 3;
 constexpr uint32_t kMinHandlePower = 1;
 constexpr uint64_t kObjectsPerCacheAtLeast = 8;
 
-struct ColourModeName {
-  const char* name;
-  uint32_t internal;
-};
-constexpr std::array<ColourModeName, kHighestColourMode + 1> kColourModes = {{
-    {"Unknown color mode", 0},
-    {"Paletted 1 bpp", 1},
-    {"Paletted 4 bpp", 3},
-    {"Paletted 8 bpp", 4},
-    {"RGB 15 bpp", 6},
-    {"RGB 24 bpp", 7},
-    {"NULL", 8},
-    {"NULL", 0},
-    {"NULL", 0},
-    {"NULL", 0},
-    {"NULL", 14},
-}};
+// The trace names of INIT's colour modes; their colour modes are those of the bitmap headers' colour codes.
+constexpr std::array<const char*, kHighestColourMode + 1> kColourModeNames = {"Unknown color mode",
+                                                                              "Paletted 1 bpp",
+                                                                              "Paletted 4 bpp",
+                                                                              "Paletted 8 bpp",
+                                                                              "RGB 15 bpp",
+                                                                              "RGB 24 bpp",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL"};
 
 // A failed check reports its own text before the rejection.
 bool Refuse(QxCommandStream& stream, const char* text) {
@@ -134,10 +130,6 @@ void StartVisuallyReadyTracking(QxSessionContext& session) {
 
 }  // namespace
 
-uint32_t InternalColourMode(uint8_t qx2ColorMode) {
-  return qx2ColorMode <= kHighestColourMode ? kColourModes[qx2ColorMode].internal : 0;
-}
-
 bool validate_Qx2Init(QxCommandStream& stream, QxInitParams& p) {
   uint8_t version = 0;
   uint32_t ignored = 0;
@@ -171,8 +163,8 @@ uint32_t Qx2CmdInit(QxSessionContext& session, QxInitParams& p) {
 
   session.echoValue = p.echoValue;
   const uint8_t mode = p.qx2ColorMode;
-  DVQ_TRACE(DVQ_INFO, "Qx2CmdInit: version %u, %s", p.version, kColourModes[mode].name);
-  session.desktopColourCode = kColourModes[mode].internal;
+  DVQ_TRACE(DVQ_INFO, "Qx2CmdInit: version %u, %s", p.version, kColourModeNames[mode]);
+  session.desktopColourCode = ColorModeOfCode(mode);
   session.desktopWidth = p.clientWndWidth;
   session.desktopHeight = p.clientWndHeight;
 
