@@ -1,4 +1,5 @@
 #include "probing/renderer/test_window.h"
+#include "probing/renderer/test_render_context.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,27 @@ TEST_F(TestWindowTest, AFailedRegistrationOrAnEmptyListReturnsAtOnce) {
   { const TestGfxWindow notMade({Description({0, 0, 1920, 1200}, 0, 0)}); }
   // Each would otherwise wait ten seconds, or for ever.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(TestWindowTest, TheGdiPathHoldsADeviceContextForEachWindowUntilReset) {
+  WindowDescription own = Description({0, 0, 640, 480}, 0, 0);
+  own.monitorId = 1;
+  own.windowRect = {10, 10, 110, 60};
+  ovn::gfx::TestGfxRenderContext context;
+  ASSERT_TRUE(context.SetUpGdiTargets({Description({0, 0, 320, 200}, 0, 0), own}));
+  std::vector<ovn::gfx::GdiTarget> targets(context.GdiTargets().begin(), context.GdiTargets().end());
+  ASSERT_EQ(targets.size(), 2u);
+  for (const auto& target : targets) {
+    // A window without a rectangle of its own covers its monitor.
+    EXPECT_EQ(target.rect.right, target.rect.left == 10 ? 110 : 320);
+    EXPECT_TRUE(target.index == 1 || target.index == 2);
+  }
+  EXPECT_NE(targets[0].index, targets[1].index);
+  context.Reset();
+  for (const auto& target : targets) {
+    EXPECT_EQ(ReleaseDC(target.window, target.dc), 0);  // given back already
+    EXPECT_FALSE(IsWindow(target.window));
+  }
 }
 
 }  // namespace
