@@ -54,8 +54,8 @@ TEST(DesktopRenderResultTest, PixelsAreComparedInsideEachRectangleOnly) {
 
 TEST(DesktopRenderResultTest, SolidImagesHaveTheColourInEachPixel) {
   uint32_t bytes = 0;
-  EXPECT_EQ(SolidImage(2, 1, kPixelFormat32Bit, 0x336699, bytes), (std::vector<uint8_t>{0x33, 0x66, 0x99, 0, 0x33,
-                                                                                         0x66, 0x99, 0}));
+  EXPECT_EQ(SolidImage(2, 1, kPixelFormat32Bit, 0x336699, bytes),
+            (std::vector<uint8_t>{0x33, 0x66, 0x99, 0, 0x33, 0x66, 0x99, 0}));
   EXPECT_EQ(bytes, 4u);
   EXPECT_EQ(SolidImage(1, 2, kPixelFormat24Bit, 0x0000FF, bytes), (std::vector<uint8_t>{0, 0, 0xFF, 0, 0, 0xFF}));
   EXPECT_EQ(bytes, 3u);

@@ -103,7 +103,7 @@ bool ComparePixels(const uint8_t* pixels, uint32_t width, uint32_t height, uint3
 
 std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t pixelFormat, uint32_t color,
                                 uint32_t& bytesPerPixel) {
-  bytesPerPixel = pixelFormat == kPixelFormat24Bit ? kThreeBytesPerPixel
+  bytesPerPixel = pixelFormat == kPixelFormat24Bit   ? kThreeBytesPerPixel
                   : pixelFormat == kPixelFormat32Bit ? kBytesPerPixel
                                                      : 0;
   if (!bytesPerPixel) return {};
@@ -117,10 +117,10 @@ std::vector<uint8_t> SolidImage(uint32_t width, uint32_t height, uint32_t pixelF
 }
 
 const std::vector<SceneRect>& SevenRectangleScene() {
-  static const std::vector<SceneRect> scene{
-      {{960, 0, 1920, 600}, 0xFF00},   {{960, 600, 1920, 1200}, 0xFFFF}, {{0, 600, 960, 1200}, 0xFF00FF},
-      {{10, 20, 200, 400}, 0xFF},      {{200, 300, 600, 400}, 0xFF0000}, {{600, 20, 790, 400}, 0xFF00},
-      {{200, 20, 600, 120}, 0xFFFF}};
+  static const std::vector<SceneRect> scene{{{960, 0, 1920, 600}, 0xFF00},    {{960, 600, 1920, 1200}, 0xFFFF},
+                                            {{0, 600, 960, 1200}, 0xFF00FF},  {{10, 20, 200, 400}, 0xFF},
+                                            {{200, 300, 600, 400}, 0xFF0000}, {{600, 20, 790, 400}, 0xFF00},
+                                            {{200, 20, 600, 120}, 0xFFFF}};
   return scene;
 }
 
@@ -164,7 +164,8 @@ bool DesktopRenderTest::Frame(const std::string& dumpPath, uint64_t& elapsedMs) 
   const SceneRect b = Below(a), c = RightOf(a), d = RightOf(b);
   const std::vector<SceneRect> scene{a};
   uint32_t bytesPerPixel = 0;
-  const std::vector<uint8_t> image = SolidImage(Width(a.rect), Height(a.rect), kPixelFormat32Bit, a.color, bytesPerPixel);
+  const std::vector<uint8_t> image =
+      SolidImage(Width(a.rect), Height(a.rect), kPixelFormat32Bit, a.color, bytesPerPixel);
   const BitmapDescription description = ImageDescription(Width(a.rect), Height(a.rect));
 
   const std::shared_ptr<GfxSurface> surface = context_.GetSurface(kPrimarySurfaceId);

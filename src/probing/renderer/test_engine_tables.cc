@@ -52,8 +52,9 @@ uint32_t BindLibrary(const char* name, void*, const void** table) {
     const void* table;
   };
   const Named known[] = {
-      {"OVNLOG", tables.log.data()},         {"OVNMEMINI", tables.profile.data()}, {"OVNGRAPH", tables.graphics.data()},
-      {"OVNSRCC", tables.sessionControl.data()}, {"OVNENG", tables.engine.data()},
+      {"OVNLOG", tables.log.data()},        {"OVNMEMINI", tables.profile.data()},
+      {"OVNGRAPH", tables.graphics.data()}, {"OVNSRCC", tables.sessionControl.data()},
+      {"OVNENG", tables.engine.data()},
   };
   if (!name || !table) return kUnknownLibrary;
   for (const Named& library : known)
@@ -88,7 +89,8 @@ uint32_t ReleaseModeObject(uint64_t*) {
 engine::MonitorLayout MakeLayout() {
   engine::MonitorLayout layout{};
   layout.count = 1;
-  const engine::MonitorRect whole{0, 0, static_cast<int32_t>(kTestLayoutWidth), static_cast<int32_t>(kTestLayoutHeight)};
+  const engine::MonitorRect whole{0, 0, static_cast<int32_t>(kTestLayoutWidth),
+                                  static_cast<int32_t>(kTestLayoutHeight)};
   engine::MonitorEntry& monitor = layout.monitors[0];
   monitor.a = monitor.b = monitor.c = monitor.d = whole;
   monitor.dpi = kDpi;

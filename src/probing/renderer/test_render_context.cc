@@ -89,9 +89,9 @@ bool TestGfxRenderContext::StartRenderer(const RendererParams& startRecord, bool
     renderer_ = make_shared_gfx(TestRendererMaker()(startRecord));
     if (renderer_) break;
     if (attempt == kRendererStartAttempts) return false;
-    const std::string line = "[TestGfxRenderContext] GfxInitRenderer failed (attempt " + std::to_string(attempt) +
-                             "/" + std::to_string(kRendererStartAttempts) + "), retrying in " +
-                             std::to_string(wait.count()) + " ms...\n";
+    const std::string line = "[TestGfxRenderContext] GfxInitRenderer failed (attempt " + std::to_string(attempt) + "/" +
+                             std::to_string(kRendererStartAttempts) + "), retrying in " + std::to_string(wait.count()) +
+                             " ms...\n";
     std::fputs(line.c_str(), stderr);
     RendererRetryWait()(wait);
     wait *= 2;
@@ -189,8 +189,8 @@ bool TestGfxRenderContext::ImageBlit(uint32_t id, const base::Rect& sourceRect, 
                                     kSourceCopy, nullptr, nullptr);
 }
 
-bool TestGfxRenderContext::ImageBlitFromBuffer(uint32_t id, base::Point destination, base::Point source,
-                                               uint32_t width, uint32_t height, IDecodeBuffer* buffer) const {
+bool TestGfxRenderContext::ImageBlitFromBuffer(uint32_t id, base::Point destination, base::Point source, uint32_t width,
+                                               uint32_t height, IDecodeBuffer* buffer) const {
   const std::shared_ptr<GfxSurface> surface = GetSurface(id);
   return surface && surface->BitBltImage(destination, source, width, height, buffer, nullptr);
 }

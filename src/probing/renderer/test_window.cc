@@ -125,8 +125,9 @@ bool TestGfxWindow::MakeWindows(const std::string& className, const std::vector<
     RECT rect{};
     const DWORD style = PlaceWindow(description, style_, rect);
     const std::string name = Numbered(kWindowNamePrefix, processId_, description.monitorId);
-    const HWND window = CreateWindowExA(0, className.c_str(), name.c_str(), style, rect.left, rect.top,
-                                        rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, module_, this);
+    const HWND window =
+        CreateWindowExA(0, className.c_str(), name.c_str(), style, rect.left, rect.top, rect.right - rect.left,
+                        rect.bottom - rect.top, nullptr, nullptr, module_, this);
     if (!window) {
       DVQ_TRACE(DVQ_ERROR, "TestGfxWindow::Run: the window cannot be made (%u)", GetLastError());
       return false;

@@ -16,7 +16,7 @@ TEST(RenderContextTest, TheContextAcceptsTheEngineWordsOfThisLibrary) {
   const struct {
     uint32_t word;
     bool accepted;
-  } cases[] = {{0x91, true}, {0x85, true}, {0x89, true}, {0x9D, true}, {0x81, true},
+  } cases[] = {{0x91, true}, {0x85, true},  {0x89, true},  {0x9D, true},   {0x81, true},
                {0, false},   {0x01, false}, {0x80, false}, {0x181, false}, {0xBD, false}};
   for (const auto& c : cases) {
     context->SetEngineFlags(c.word);
