@@ -40,7 +40,7 @@ uint32_t RunHandler(QxSessionContext& session, uint8_t byte, QxHandlerThunk thun
     session.initSeen = 1;
     return status;
   }
-  const std::lock_guard lock(QxProtocolMutex());
+  const QxProtocolLock lock;
   if (session.handlerCount == 0)
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: first locked command %s", QxCommandName(byte));
   ++session.handlerCount;

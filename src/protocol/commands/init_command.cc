@@ -16,6 +16,7 @@
 #include "protocol/images/uncached_bitmap.h"
 #include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
 #include "trace/trace.h"
@@ -115,6 +116,18 @@ void AdvertisePrimarySurface(QxSessionContext& session) {
   SendUpdatedCaps(&session);
 }
 
+// The first start makes the tracker over the client's own monitors; it stays through later stops and starts.
+void StartVisuallyReadyTracking(QxSessionContext& session) {
+  QxCapabilityRecord client;
+  if (const auto monitors = PlatformEntry(session.platform, &PlatformLayerInterface::getMonitorInfo))
+    monitors(&session, &client);
+  const std::vector<base::Rect> grid = VisuallyReadyMonitors(client);
+  const QxProtocolLock lock;
+  if (session.visReady) return;
+  session.visReady = std::make_unique<Qx2VisReady>(session);
+  session.visReady->SignalStart(visually_ready::kStartMode, grid, true);
+}
+
 }  // namespace
 
 bool validate_Qx2Init(QxCommandStream& stream, QxInitParams& p) {
@@ -189,6 +202,7 @@ uint32_t Qx2Start(QxSessionContext& session) {
   // From here on a stop has something to take down.
   session.runState = QxSessionContext::kRunning;
   Qx2StartSharing(session);
+  StartVisuallyReadyTracking(session);
 
   const uint32_t status = InitSessionResources(session);
   DVQ_TRACE(DVQ_INFO, "Qx2Start: session resources %u", status);

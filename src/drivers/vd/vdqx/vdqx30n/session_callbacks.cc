@@ -222,11 +222,13 @@ void QxSessionNotify(engine::DriverRecord* driver) {
     link.sessionControl->stateNotice(kSrccStateStopped);
 }
 
-void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t /*value*/, uint8_t kind) {
+void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t registration, uint8_t kind) {
   if (!session) {
     DVQ_TRACE(DVQ_WARNING, "QxVisuallyReadyCallback: no session");
     return;
   }
+  // The registry serves every session of the process: each driver instance answers for its own session only.
+  if (static_cast<int>(registration) != session->visuallyReadyCallbackId) return;
   uint32_t value = 0;
   if (WdQueryClass6(session->driver, &value) && value == 0) {
     DVQ_TRACE(DVQ_INFO, "QxVisuallyReadyCallback: the engine is not ready for the notice");
