@@ -4,8 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "base/ascii_text.h"
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
@@ -232,30 +235,7 @@ void PlGetMonitorInfo(QxSessionContext* session, QxCapabilityRecord* capabilitie
   if (!session || !capabilities) return;
   engine::MonitorLayout layout{};
   if (!EngineQueryInfo(engine::engine_class::kMonitorLayout, &layout, engine::kLayoutRequest)) layout = {};
-  const uint32_t count = MonitorCount(layout);
-  const bool scaled = layout.scaled != 0;
-  auto& monitors = capabilities->monitors;
-  monitors.present = 1;
-  monitors.count = static_cast<uint8_t>(count);
-  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
-  if (count == 0) return;
-  auto& dpi = capabilities->dpi;
-  dpi.present = session->dpiHandling;
-  if (dpi.present) {
-    dpi.arrays = kDpiArraysBoth;
-    dpi.count = static_cast<uint8_t>(count);
-  }
-  monitors.preferredLaunch = session->preferredLaunchMonitor;
-  monitors.fourth = 1;
-  for (uint32_t i = 0; i < count; ++i) {
-    const engine::MonitorEntry& monitor = layout.monitors[i];
-    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
-    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
-    if (dpi.present) {
-      dpi.first[i] = monitor.dpi;
-      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
-    }
-  }
+  FillMonitorInfo(layout, *session, *capabilities);
 }
 
 void PlUpdateGraphicsMode(QxSessionContext* session, const engine::ModeArgument* mode) {
@@ -346,24 +326,12 @@ bool ProfileBoolean(const char* section, const char* key, bool defaultValue) {
 
 // The administrator's viewer switch; when it is on, the configured viewer token.
 bool ViewerAdmitted(std::string* text) {
-  DWORD enabled = 0;
-  DWORD bytes = sizeof enabled;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerSwitch, RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) !=
-          ERROR_SUCCESS ||
-      enabled != 1)
-    return false;
-  char16_t token[kViewerTokenCharacters + 1] = {};
-  bytes = sizeof token;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerTokenValue, RRF_RT_REG_SZ, nullptr, token, &bytes) !=
-      ERROR_SUCCESS)
-    return false;
-  std::string narrow;
-  for (const char16_t c : token) {
-    if (c == 0) break;
-    narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
-  if (narrow.size() != kViewerTokenCharacters) return false;
-  if (text) *text = narrow;
+  constexpr DWORD kSwitchOn = 1;
+  if (win32::ReadRegistryDword(HKEY_LOCAL_MACHINE, kViewerKey, kViewerSwitch) != kSwitchOn) return false;
+  const std::optional<std::u16string> token =
+      win32::ReadRegistryText(HKEY_LOCAL_MACHINE, kViewerKey, kViewerTokenValue, kViewerTokenCharacters);
+  if (!token || token->size() != kViewerTokenCharacters) return false;
+  if (text) *text = base::AsciiOf(*token);
   return true;
 }
 
@@ -440,6 +408,33 @@ void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
 }
 
 }  // namespace
+
+void FillMonitorInfo(const engine::MonitorLayout& layout, const QxSessionContext& session, QxCapabilityRecord& record) {
+  const uint32_t count = MonitorCount(layout);
+  const bool scaled = layout.scaled != 0;
+  auto& monitors = record.monitors;
+  monitors.present = 1;
+  monitors.count = static_cast<uint8_t>(count);
+  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
+  if (count == 0) return;
+  auto& dpi = record.dpi;
+  dpi.present = session.dpiHandling;
+  if (dpi.present) {
+    dpi.arrays = kDpiArraysBoth;
+    dpi.count = static_cast<uint8_t>(count);
+  }
+  monitors.preferredLaunch = session.preferredLaunchMonitor;
+  monitors.fourth = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const engine::MonitorEntry& monitor = layout.monitors[i];
+    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
+    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
+    if (dpi.present) {
+      dpi.first[i] = monitor.dpi;
+      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
+    }
+  }
+}
 
 PlatformLayerInterface* QxCreatePlatformLayer(uint32_t* requestedVersion) {
   uint32_t version = requestedVersion ? *requestedVersion : kPlatformLayerVersion2;
