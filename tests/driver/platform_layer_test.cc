@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
+#include "win32/machine_testing.h"
 #include "win32/registry.h"
 
 namespace {
@@ -21,20 +21,9 @@ struct Sent {
   std::vector<uint8_t> bytes;
 };
 
-// Every test has its own machine.
-std::string FreshMachine() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vdqx-platform-layer-test-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
-  return folder.string();
-}
-
 class PlatformLayerTest : public ::testing::Test {
  protected:
-  PlatformLayerTest() : machine_(FreshMachine()), engine_(Settings()) {
+  PlatformLayerTest() : engine_(Settings()) {
     EngineLink& link = TheEngineLink();
     link = EngineLink{};
     link.functions = engine_.Link().engineFunctions;
@@ -43,11 +32,7 @@ class PlatformLayerTest : public ::testing::Test {
     driver_.wdLink = engine_.Wd();
     EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
   }
-  ~PlatformLayerTest() override {
-    QxDestroyPlatformLayer(platform_);
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
-  }
+  ~PlatformLayerTest() override { QxDestroyPlatformLayer(platform_); }
 
   engine::EngineSettings Settings() {
     engine::EngineSettings settings;
@@ -59,7 +44,7 @@ class PlatformLayerTest : public ::testing::Test {
     return settings;
   }
 
-  std::string machine_;
+  win32::testing::ScopedTestMachine machine_;  // every test has its own machine
   engine::ManualClock clock_;
   std::vector<Sent> sent_;
   engine::Engine engine_;
