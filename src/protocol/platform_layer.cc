@@ -301,7 +301,7 @@ uint32_t CreateAndSetCursor(QxSessionContext* session, uint32_t hotSpotX, uint32
   } else if (count > 1) {
     // The stand-in's session window has no pointer position of its own to place the pointer on a monitor, so the
     // pointer keeps its full scale, as when the position cannot be read.
-    QueryPositionInfo(session->driver);
+    WdQueryClass6(session->driver);
   }
   const bool perMonitor = layout.scaled != 0 && count > 1;
   const engine::GraphicsLibrary* graphics = link.Graphics();
@@ -559,7 +559,7 @@ uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name) {
   return record.channel;
 }
 
-bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value) {
+bool WdQueryClass6(engine::DriverRecord* driver, uint32_t* value) {
   engine::PositionInfo info{};
   const bool answered = WdQueryInfo(driver, engine::wd_class::kPositionInfo, &info, sizeof info);
   if (value) *value = answered ? info.value : 0;

@@ -139,6 +139,6 @@ void PlSetEventCallback(PlEventCallback callback, uint64_t context);
 // longer than seven characters.
 uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name);
 
-// WD class 54: true when the engine knows the position (word 8 set, word 12 clear); value gets word 16, or 0 when
-// the query fails.
-bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value = nullptr);
+// WD query class 54: true when the engine knows the position (word 8 set, word 12 clear), which telemetry takes to
+// mean a seamless session; value gets word 16, or 0 when the query fails.
+bool WdQueryClass6(engine::DriverRecord* driver, uint32_t* value = nullptr);

@@ -139,5 +139,34 @@ TEST_F(DecoderProbeTest, DecodeTimesAreStoredInTheirLow32Bits) {
   EXPECT_EQ(result, (DecodeResult{true, 600, 5, 80}));
 }
 
+TEST_F(DecoderProbeTest, TheResultMapIsLoadedAndSavedWhole) {
+  Cache(kCodecH264, kFormatYuv420, true, 75);
+  DecoderCaps caps(std::make_shared<ScriptedDecoderLibrary>());
+  ASSERT_TRUE(caps.LoadCachedResults());
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecH264, kFormatYuv420), 75u);
+  // A pair that was only asked about is saved with zeros.
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecAv1, kFormatYuv422), 0u);
+  ASSERT_TRUE(caps.SaveResults());
+  DecoderCapsCache cache;
+  DecodeResult asked{true, 9, 9, 9};
+  ASSERT_TRUE(cache.ReadEntry(kCodecAv1, kFormatYuv422, asked));
+  EXPECT_EQ(asked, (DecodeResult{false, 0, 0, 0}));
+}
+
+TEST_F(DecoderProbeTest, TheProcessWideProbeIsMadeByItsFirstTest) {
+  auto scripted = std::make_shared<ScriptedDecoderLibrary>();
+  scripted->frameDecodes = true;
+  DefaultDecodeTester() = scripted;
+  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), 0u);
+  EXPECT_FALSE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(GetLastTaskResult(), 0u);
+  EXPECT_TRUE(DecodeSingleFrame(SingleFrameTests(), true));
+  EXPECT_TRUE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(GetFramesPerSecond(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), uint32_t{kCodecH265});
+  EXPECT_EQ(scripted->singleFrames, 1);
+}
+
 }  // namespace
 }  // namespace probing_test

@@ -10,7 +10,7 @@ struct QxSessionContext;
 
 void QxSessionStart(engine::DriverRecord* driver);
 void QxSessionNotify(engine::DriverRecord* driver);
-void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t value, uint8_t kind);
+void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t registration, uint8_t kind);
 
 // Fills the process-wide display-mode record and announces it to the engine (WD set class 42).
 void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t height, uint32_t desktopWidth,
