@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/window.h"
+#include "render_context.h"
 #include "software_surface.h"
 #include "surface_budget.h"
 #include "video_decoder.h"
@@ -36,7 +37,13 @@ std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
 
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {}
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {
+  if (params.context) context_ = *reinterpret_cast<ovn::gfx::GfxRenderContext* const*>(params.context);
+  // A context of another library has no tables of ours; its renderer then binds none.
+  const auto* ours = dynamic_cast<const RenderContext*>(context_);
+  const void* claimed = ours ? ours->EngineTables() : nullptr;
+  if (!context_ || claimed) modeObject_ = EngineModeObject::Make(claimed, params.width, params.height);
+}
 
 ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
   SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
@@ -63,6 +70,7 @@ int32_t SoftwareRenderer::Present(uint32_t mode, uint64_t, ovn::gfx::GfxSurface*
     if (surfaces_.contains(surface)) ours = static_cast<SoftwareSurface*>(surface);
   }
   if (!ours) return ovn::gfx::kPresentNoSurface;
+  if (stopped_) return ovn::gfx::kPresentOk;
   const uint64_t window = ours->Window() ? ours->Window() : params_.window;
   ours->PresentTo(WindowShow(window), mode == ovn::gfx::kPresentWindow);
   return ovn::gfx::kPresentOk;

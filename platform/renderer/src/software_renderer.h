@@ -2,11 +2,13 @@
 // The software renderer: surfaces in system memory, presents into the window of its parameters (or the window bound
 // to a surface), and the frame timing record that the driver measures into.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
 
+#include "engine_tables.h"
 #include "gfx/renderer.h"
 #include "palette.h"
 
@@ -19,9 +21,11 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   void Release() override { delete this; }
   ovn::gfx::GfxSurface* CreateSurface(uint32_t id, uint32_t width, uint32_t height) override;
   int32_t Present(uint32_t mode, uint64_t windowValue, ovn::gfx::GfxSurface* surface) override;
+  void Stop() override { stopped_ = true; }
   void DestroySurface(ovn::gfx::GfxSurface* surface) override;
   uint32_t Kind() const override { return ovn::gfx::kRendererKindSoftwareWindow; }
   ovn::gfx::GfxRenderTarget* RenderTarget() override { return this; }
+  ovn::gfx::GfxContext* Context() override { return context_; }
   ovn::gfx::FrameTimingRecord* FrameTiming() override { return &frameTiming_; }
   bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) override;
   ovn::gfx::GfxDecoder* CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle, float scale,
@@ -51,6 +55,9 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   ~SoftwareRenderer() override = default;
 
   ovn::gfx::RendererParams params_;
+  ovn::gfx::GfxRenderContext* context_ = nullptr;  // the creator's; it outlives the renderer
+  std::unique_ptr<EngineModeObject> modeObject_;
+  std::atomic<bool> stopped_{false};
   std::shared_ptr<Palette> palette_ = std::make_shared<Palette>();
   ovn::gfx::FrameTimingRecord frameTiming_;
   ovn::gfx::GfxInterface* gfxInterface_ = nullptr;
