@@ -232,30 +232,7 @@ void PlGetMonitorInfo(QxSessionContext* session, QxCapabilityRecord* capabilitie
   if (!session || !capabilities) return;
   engine::MonitorLayout layout{};
   if (!EngineQueryInfo(engine::engine_class::kMonitorLayout, &layout, engine::kLayoutRequest)) layout = {};
-  const uint32_t count = MonitorCount(layout);
-  const bool scaled = layout.scaled != 0;
-  auto& monitors = capabilities->monitors;
-  monitors.present = 1;
-  monitors.count = static_cast<uint8_t>(count);
-  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
-  if (count == 0) return;
-  auto& dpi = capabilities->dpi;
-  dpi.present = session->dpiHandling;
-  if (dpi.present) {
-    dpi.arrays = kDpiArraysBoth;
-    dpi.count = static_cast<uint8_t>(count);
-  }
-  monitors.preferredLaunch = session->preferredLaunchMonitor;
-  monitors.fourth = 1;
-  for (uint32_t i = 0; i < count; ++i) {
-    const engine::MonitorEntry& monitor = layout.monitors[i];
-    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
-    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
-    if (dpi.present) {
-      dpi.first[i] = monitor.dpi;
-      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
-    }
-  }
+  FillMonitorInfo(layout, *session, *capabilities);
 }
 
 void PlUpdateGraphicsMode(QxSessionContext* session, const engine::ModeArgument* mode) {
@@ -440,6 +417,33 @@ void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
 }
 
 }  // namespace
+
+void FillMonitorInfo(const engine::MonitorLayout& layout, const QxSessionContext& session, QxCapabilityRecord& record) {
+  const uint32_t count = MonitorCount(layout);
+  const bool scaled = layout.scaled != 0;
+  auto& monitors = record.monitors;
+  monitors.present = 1;
+  monitors.count = static_cast<uint8_t>(count);
+  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
+  if (count == 0) return;
+  auto& dpi = record.dpi;
+  dpi.present = session.dpiHandling;
+  if (dpi.present) {
+    dpi.arrays = kDpiArraysBoth;
+    dpi.count = static_cast<uint8_t>(count);
+  }
+  monitors.preferredLaunch = session.preferredLaunchMonitor;
+  monitors.fourth = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const engine::MonitorEntry& monitor = layout.monitors[i];
+    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
+    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
+    if (dpi.present) {
+      dpi.first[i] = monitor.dpi;
+      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
+    }
+  }
+}
 
 PlatformLayerInterface* QxCreatePlatformLayer(uint32_t* requestedVersion) {
   uint32_t version = requestedVersion ? *requestedVersion : kPlatformLayerVersion2;

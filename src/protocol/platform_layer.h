@@ -126,6 +126,9 @@ uint32_t MonitorCount(const engine::MonitorLayout& layout);
 // The bounding rectangle of the layout's monitors (rectangle B when the layout is scaled, else A), always
 // containing the origin.
 base::Rect MonitorBoundingRect(const engine::MonitorLayout& layout);
+// The monitor section (and the DPI section) of a capability record from a layout, as capability 17 sends it:
+// rectangles B and D of a scaled layout, else A and C.
+void FillMonitorInfo(const engine::MonitorLayout& layout, const QxSessionContext& session, QxCapabilityRecord& record);
 
 // The folder of the process's executable file: its path up to, not including, the last backslash or slash; the
 // whole path when it holds neither.

@@ -1,7 +1,6 @@
 #include <string>
 #include <vector>
 
-#include "display/sys_decode_buffer.h"
 #include "gfx/decode_buffer.h"
 #include "probe_fixture.h"
 #include "probing/decoders/probe_log.h"
@@ -92,19 +91,33 @@ TEST_F(DecoderProbeTest, DataThatCannotBeDecodedAndEmptyStreamsAreNotSupported) 
   EXPECT_FALSE(xdecode::XdClose(context.handle));
 }
 
-TEST_F(DecoderProbeTest, ADecodedFrameIsInTheBuffer) {
+TEST_F(DecoderProbeTest, ADecodedFrameIsInTheTexture) {
   const DecodeParam frame = SingleFrameTests().at(0);
-  const auto buffer = VideoDecoder().DecodeSingleFrame(
-      frame.path, {xdecode::kCodecH265, 13, frame.width, frame.height, std::nullopt, false});
+  VideoDecoder decoder;
+  const auto buffer =
+      decoder.DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, frame.width, frame.height, std::nullopt, false});
   ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->Kind(), uint32_t{ovn::gfx::kDecodeBufferD3D11Texture});
   const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
   EXPECT_EQ(info.description.width, 3840u);
   EXPECT_EQ(info.description.height, 2160u);
   EXPECT_EQ(info.stride, 15360u);
+  ovn::gfx::ProbeBitmap bitmap;
+  ASSERT_TRUE(decoder.CopyBitmap(buffer.get(), bitmap));
+  EXPECT_EQ(bitmap.width, 3840u);
+  EXPECT_EQ(bitmap.stride, 15360u);
+  EXPECT_EQ(bitmap.pixels.size(), 33'177'600u);
+  EXPECT_EQ(bitmap.format, 3u);
   // The test source is not a black picture.
   uint64_t sum = 0;
-  for (uint32_t x = 0; x < 3840 * 4; ++x) sum += buffer->Data()[size_t{1080} * info.stride + x];
+  for (uint32_t x = 0; x < 3840 * 4; ++x) sum += bitmap.pixels[size_t{1080} * bitmap.stride + x];
   EXPECT_GT(sum, 0u);
+}
+
+TEST_F(DecoderProbeTest, AFrameOfAnotherSizeThanTheTextureIsNoFrame) {
+  const DecodeParam frame = SingleFrameTests().at(0);
+  EXPECT_FALSE(
+      VideoDecoder().DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, 1920, 1080, std::nullopt, false}));
 }
 
 TEST_F(DecoderProbeTest, CachedStreamResultsAreNotMeasuredAgain) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "engine_tables.h"
 #include "gfx/renderer.h"
@@ -40,10 +41,14 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   std::string GraphicsFrameworkVersion() const override;
   bool HardwareDecodingAllowed(uint32_t) const override { return false; }
   uint32_t MaxHardwareDecoders() const override { return kMaxHardwareDecoders; }
+  void Dim(bool enable, uint16_t percentage) override;
 
   // Far more decoders than any session shows at once; each may run up to 16 threads.
   static constexpr int32_t kMaxDecoders = 64;
   static constexpr uint32_t kMaxHardwareDecoders = 0;
+
+  // A dim of this many percent shows black.
+  static constexpr uint32_t kFullDim = 100;
 
   // The graphics parameter record of the set-information procedure, kept as it came.
   static constexpr size_t kGraphParamBytes = 56;
@@ -68,6 +73,10 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   uint64_t seamlessWindowInfo_ = 0;
   std::mutex decodersLock_;
   int32_t decodersInUse_ = 0;
+  // Set by the engine's threads, read by presents. 0 percent shows the picture as it is.
+  std::atomic<uint32_t> dimPercent_{0};
+  std::mutex dimmedLock_;
+  std::vector<uint32_t> dimmed_;  // the dimmed frame that a present shows, guarded by dimmedLock_
 };
 
 }  // namespace gfxrender

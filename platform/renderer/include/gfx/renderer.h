@@ -70,6 +70,12 @@ class GfxRenderTarget {
   virtual bool HardwareDecodingAllowed(uint32_t reserved) const = 0;
   // The most hardware decoders that may run at once.
   virtual uint32_t MaxHardwareDecoders() const = 0;
+  // While enabled, presents show the picture darker by percentage (0 to 100; more counts as 100); surfaces,
+  // readbacks and captures keep their pixels. A target that cannot dim shows the picture as it is.
+  virtual void Dim(bool enable, uint16_t percentage) {
+    (void)enable;
+    (void)percentage;
+  }
 
  protected:
   ~GfxRenderTarget() = default;

@@ -163,6 +163,25 @@ uint16_t BitsPerPixelOfModeCode(uint32_t modeCode) {
   return modeCode < std::size(kBits) ? kBits[modeCode] : kBits[std::size(kBits) - 1];
 }
 
+uint32_t ModeCodeOfBitsPerPixel(uint32_t bitsPerPixel) {
+  // The lowest depth of each mode code, from the deepest down.
+  constexpr struct {
+    uint32_t fromBits;
+    uint32_t modeCode;
+  } kDepths[] = {{32, mode_code::k32Bits},
+                 {30, mode_code::k30Bits},
+                 {24, mode_code::k24Bits},
+                 {15, mode_code::k16Bits},
+                 {5, mode_code::k8Bits}};
+  for (const auto& depth : kDepths)
+    if (bitsPerPixel >= depth.fromBits) return depth.modeCode;
+  return mode_code::k4Bits;
+}
+
+const engine::DisplayModeRecord& AnnouncedDisplayMode() {
+  return g_displayMode;
+}
+
 void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t height, uint32_t desktopWidth,
                          uint32_t desktopHeight, uint32_t modeCode, bool capabilitiesUpdate) {
   g_displayMode = engine::DisplayModeRecord{};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/driver_link.h"
+#include "engine/records.h"
 
 struct QxSessionContext;
 
@@ -15,5 +16,8 @@ void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t registration, u
 // Fills the process-wide display-mode record and announces it to the engine (WD set class 42).
 void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t height, uint32_t desktopWidth,
                          uint32_t desktopHeight, uint32_t modeCode, bool capabilitiesUpdate);
-// Bits per pixel of a display-mode code.
+// The display-mode record last announced; zero-filled before the first announcement.
+const engine::DisplayModeRecord& AnnouncedDisplayMode();
+// Bits per pixel of a display-mode code, and the mode code of a bits-per-pixel value.
 uint16_t BitsPerPixelOfModeCode(uint32_t modeCode);
+uint32_t ModeCodeOfBitsPerPixel(uint32_t bitsPerPixel);
