@@ -44,11 +44,12 @@ TEST_F(DriverTest, ASessionDrawingWhileTheSelfCheckRunsIsNotHarmed) {
   // The check did run: every engine type has its result.
   uint32_t supported = 0;
   DWORD size = sizeof supported;
-  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER,
-                         u"SOFTWARE\\Orvane\\YRA Client\\Engine\\Configuration\\Advanced\\Modules\\GfxRender\\RenderCaps\\"
-                         u"Microsoft Basic Render Driver\\ALL_ENGINES",
-                         u"Supported", RRF_RT_REG_DWORD, nullptr, &supported, &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER,
+                   u"SOFTWARE\\Orvane\\YRA Client\\Engine\\Configuration\\Advanced\\Modules\\GfxRender\\RenderCaps\\"
+                   u"Microsoft Basic Render Driver\\ALL_ENGINES",
+                   u"Supported", RRF_RT_REG_DWORD, nullptr, &supported, &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(supported, 1u);
   // The session goes on after the check, and closes as it would have without it.
   Play(server::Stream().Fill({0xFF, 0, 0}, {10, 10, 30, 30}).EndOfFrame().Take());
