@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,39 @@ TEST_F(DecoderProbeTest, AFrameOfAnotherSizeThanTheTextureIsNoFrame) {
   const DecodeParam frame = SingleFrameTests().at(0);
   EXPECT_FALSE(
       VideoDecoder().DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, 1920, 1080, std::nullopt, false}));
+}
+
+// Parameter sets alone are accepted, but make no picture: the texture holds no frame.
+TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileIntoBuffer(SingleFrameTests().at(0).path, bytes));
+  constexpr uint8_t kFirstNonPictureType = 32;
+  size_t cut = 0;
+  for (size_t at = 0; at + 3 < bytes.size() && cut == 0; ++at) {
+    if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1 &&
+        ((bytes[at + 3] >> 1) & 0x3F) < kFirstNonPictureType)
+      cut = at;
+  }
+  ASSERT_GT(cut, 0u);
+  bytes.resize(cut);
+  const std::string headers = "C:\\headers.h265";
+  std::ofstream(HostFilePath(headers), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), cut);
+
+  const DecoderSetup setup{xdecode::kCodecH265, 13, 3840, 2160, std::nullopt, false};
+  VideoDecoder decoder;
+  DecodeContext context;
+  ASSERT_TRUE(decoder.CreateDecodeContext(setup, context));
+  xdecode::XdPicture picture{0, 3840, 2160};
+  xdecode::XdDecodeInput input{};
+  input.picture = &picture;
+  input.data = bytes.data();
+  input.size = static_cast<uint32_t>(bytes.size());
+  input.buffer = context.buffer.get();
+  EXPECT_TRUE(xdecode::XdDecode(context.handle, input));
+  EXPECT_EQ(context.buffer->GetInfo().stride, 0u);
+  xdecode::XdClose(context.handle);
+
+  EXPECT_FALSE(decoder.DecodeSingleFrame(headers, setup));
 }
 
 TEST_F(DecoderProbeTest, CachedStreamResultsAreNotMeasuredAgain) {

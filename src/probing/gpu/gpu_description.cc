@@ -5,6 +5,8 @@
 
 #include "probing/gpu/display_paths.h"
 #include "trace/trace.h"
+#include "utility/text_conversion.h"
+#include "win32/messages.h"
 
 namespace ovn::gfx {
 namespace {
@@ -15,10 +17,18 @@ constexpr uint32_t kDeviceLost = 0x88760868;
 constexpr uint32_t kDispatchFirst = 0x80040200;
 constexpr uint32_t kDispatchLast = 0x8004FFFF;
 constexpr uint32_t kDispatchBase = 0x200;
+constexpr DWORD kMessageCapacity = 512;
 }  // namespace
 
 std::string D3DErrorText(HRESULT result) {
   const auto code = static_cast<uint32_t>(result);
+  char16_t message[kMessageCapacity];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, kMessageCapacity, nullptr);
+  if (length > 0) {
+    while (length > 0 && (message[length - 1] == u'\n' || message[length - 1] == u'\r')) --length;
+    return ConvertWideToUtf8(std::u16string(message, length));
+  }
   char text[64];
   if (code > kDispatchFirst && code <= kDispatchLast)
     std::snprintf(text, sizeof text, "IDispatch error #%d", static_cast<int>((code & 0xFFFF) - kDispatchBase));

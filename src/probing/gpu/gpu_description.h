@@ -17,7 +17,8 @@ win32::ComPtr<IDXGIAdapter1> GetPrimaryDisplayAdapter(IDXGIFactory2* factory);
 
 // Traces a failed DXGI or Direct3D call of function; a success code traces nothing.
 void ReportD3DError(const char* function, HRESULT result, const char* call);
-// The text that a failure code is traced with. This machine has no system message table, so it is the fallback.
+// The text that a failure code is traced with: the system's message without its line break, or a text made of the
+// code when the system has none.
 std::string D3DErrorText(HRESULT result);
 
 namespace decoder {

@@ -1,7 +1,10 @@
 // Set-information classes as the engine sends them: the lengths each class asks for, buffers that are short or
 // missing changing nothing, display and layout changes reaching the server, and the dimmed picture.
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "transport_test_support.h"
@@ -46,6 +49,33 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
     EXPECT_EQ(engine_->SetInformation(informationClass, shortBuffer, sizeof shortBuffer), 0u);
   }
   // The session still draws.
+  Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
+// The ring that decoded images live in is replaced between commands only: a request that comes while a buffer is
+// being dispatched waits for it.
+TEST_F(SetInformationTest, ADecodeRingChangeWaitsForTheBufferUnderWay) {
+  OpenSession();
+  std::atomic<bool> changed{false};
+  std::thread engineThread;
+  bool changedDuringDispatch = true;
+  whileSending_ = [&] {
+    if (engineThread.joinable()) return;
+    engineThread = std::thread([&] {
+      int32_t extra = 1 << 20;
+      engine_->SetInformation(42, &extra, sizeof extra);
+      changed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    changedDuringDispatch = changed;
+  };
+  Play(server::Stream().Init(Init(8)).Take());
+  whileSending_ = nullptr;
+  ASSERT_TRUE(engineThread.joinable()) << "INIT sends its acknowledgement while it runs";
+  engineThread.join();
+  EXPECT_FALSE(changedDuringDispatch);
+  EXPECT_TRUE(changed);
   Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
   EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
 }
