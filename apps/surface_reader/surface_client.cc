@@ -222,10 +222,10 @@ void SurfaceClient::Detach() {
   segment_.reset();
 }
 
-bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs) {
+bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs, const std::atomic<bool>* stop) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (serverGone_.load()) return false;
+    if (serverGone_.load() || (stop && stop->load())) return false;
     const int remaining =
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (remaining <= 0) return false;

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "driver_fixture.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
 #include "win32/perf_counters.h"
+#include "win32/registry.h"
 
 namespace driver_test {
 namespace {
@@ -86,6 +89,39 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(engine_->Link().procedures->info(engine_->Driver(), &request, &sizeWord), engine::status::kBufferTooSmall);
   EXPECT_EQ(request.length, header.size());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// The payload of one capability in the blocks behind the module header, or nothing when the client does not send it.
+std::optional<uint32_t> CapabilityWord(const std::vector<uint8_t>& header, uint16_t wantedId) {
+  constexpr size_t kBlocksLengthAt = 176, kBlocksOffsetAt = 178, kBlockHeaderBytes = 4, kEntryHeaderBytes = 4;
+  size_t at = U16At(header, kBlocksOffsetAt);
+  const size_t end = at + U16At(header, kBlocksLengthAt);
+  const uint8_t entries = header.at(at + 1);
+  at += kBlockHeaderBytes;
+  for (uint8_t i = 0; i < entries && at + kEntryHeaderBytes <= end; ++i) {
+    const uint16_t length = U16At(header, at), id = U16At(header, at + 2);
+    if (id == wantedId) return U32At(header, at + kEntryHeaderBytes);
+    at += length;
+  }
+  return std::nullopt;
+}
+
+TEST_F(DriverTest, WindowsBuildsFrom18362OnAreOfferedCapability47) {
+  constexpr uint16_t kCapability47 = 47;
+  const struct {
+    const char16_t* build;
+    std::optional<uint32_t> offered;
+  } cases[] = {{u"18362", 0x0D}, {u"26100", 0x0D}, {u"18361", std::nullopt}, {u"18362a", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.build, c.build + std::char_traits<char16_t>::length(c.build)));
+    const DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(c.build) + 1) * sizeof(char16_t));
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                              u"CurrentBuildNumber", REG_SZ, c.build, bytes),
+              ERROR_SUCCESS);
+    ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+    EXPECT_EQ(CapabilityWord(engine_->ModuleHeader(), kCapability47), c.offered);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
 }
 
 TEST_F(DriverTest, AnswersTheEnginesQueries) {
