@@ -5,67 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "protocol/engine_link.h"
+#include "engine_platform_fixture.h"
 #include "protocol/session_context.h"
 #include "win32/registry.h"
 
 namespace {
 
-struct Sent {
-  uint8_t kind;
-  std::vector<uint8_t> bytes;
-};
-
-// Every test has its own machine.
-std::string FreshMachine() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vdqx-platform-layer-test-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
-  return folder.string();
-}
-
-class PlatformLayerTest : public ::testing::Test {
- protected:
-  PlatformLayerTest() : machine_(FreshMachine()), engine_(Settings()) {
-    EngineLink& link = TheEngineLink();
-    link = EngineLink{};
-    link.functions = engine_.Link().engineFunctions;
-    for (uint32_t i = 0; i < kHelperLibraryCount; ++i)
-      link.functions->bindLibrary(kHelperLibraryNames[i], nullptr, &link.libraries[i]);
-    driver_.wdLink = engine_.Wd();
-    EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
-  }
-  ~PlatformLayerTest() override {
-    QxDestroyPlatformLayer(platform_);
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
-  }
-
-  engine::EngineSettings Settings() {
-    engine::EngineSettings settings;
-    settings.clock = &clock_;
-    settings.captureToken = "capture-token";
-    settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
-      sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
-    };
-    return settings;
-  }
-
-  std::string machine_;
-  engine::ManualClock clock_;
-  std::vector<Sent> sent_;
-  engine::Engine engine_;
-  engine::DriverRecord driver_{};
-  PlatformLayerInterface* platform_ = nullptr;
-};
+using PlatformLayerTest = EnginePlatformTest;
 
 TEST_F(PlatformLayerTest, UnknownVersionsGetTheSecondVersion) {
   for (const uint32_t asked : {kPlatformLayerVersion1, kPlatformLayerVersion2, 0x12345678u}) {
