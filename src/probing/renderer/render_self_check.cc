@@ -133,10 +133,10 @@ bool GfxRenderSelfCheck::InitRenderContext() {
 
 bool GfxRenderSelfCheck::EngineTest(uint32_t rendererKind, uint32_t engineType, bool dumpBitmaps) {
   RenderResult result{engineType};
-  if (PrepareEngine(*renderContext_, layout_, rendererKind, engineType, startRecord_, options_.createPrimarySurface))
-    result = DesktopRenderTest(testContext_)
-                 .Run(engineType, store_ ? store_->EngineTypeToString(engineType) : EngineTypeToString(engineType),
-                      dumpBitmaps);
+  if (PrepareEngine(*renderContext_, layout_, rendererKind, engineType, startRecord_, options_.createPrimarySurface)) {
+    const std::string name = store_ ? store_->EngineTypeToString(engineType) : EngineTypeToString(engineType);
+    result = DesktopRenderTest(testContext_).Run(engineType, name, dumpBitmaps);
+  }
   results_.push_back(result);
   return result.Supported;
 }
