@@ -200,6 +200,18 @@ void GfxRenderSelfCheck::CleanUp() {
 }
 
 bool GfxRenderSelfCheck::Run(const RenderSelfCheckParams& params) {
+  try {
+    return RunSteps(params);
+  } catch (const std::exception& error) {
+    DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::Run: %s", error.what());
+  } catch (...) {
+    DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::Run: failed");
+  }
+  CleanUp();
+  return false;
+}
+
+bool GfxRenderSelfCheck::RunSteps(const RenderSelfCheckParams& params) {
   const RenderSelfCheckParams tests = BuildTestCases(params);
   if (tests.engineTypes.empty()) {
     DVQ_TRACE(DVQ_INFO, "GfxRenderSelfCheck::Run: nothing to test");
