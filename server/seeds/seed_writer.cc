@@ -46,6 +46,13 @@ class SeedDirectory {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
   }
+  // The input as it is and once more with the driver's traces on (bit 3 of its leading settings byte).
+  bool WriteAlsoTraced(const std::string& name, std::span<const uint8_t> bytes) const {
+    constexpr uint8_t kTraceSetting = 0x08;
+    std::vector<uint8_t> traced(bytes.begin(), bytes.end());
+    if (!traced.empty()) traced[0] |= kTraceSetting;
+    return Write(name, bytes) && Write(name + "-traced", traced);
+  }
 
  private:
   fs::path folder_;
@@ -153,7 +160,7 @@ bool WriteSessions(const fs::path& root) {
     }
   }
 
-  return seeds.Write("cached", SessionInput(0, cachedSession)) &&
+  return seeds.WriteAlsoTraced("cached", SessionInput(0, cachedSession)) &&
          seeds.Write("cached-ignoring-errors", SessionInput(kAllIgnoreSettings, cachedSession)) &&
          seeds.Write("lossy", SessionInput(0, lossySession)) && seeds.Write("sample", SessionInput(0, sample)) &&
          seeds.Write("sample-ignoring-errors", SessionInput(kAllIgnoreSettings, sample));
@@ -302,24 +309,26 @@ bool WriteLossy(const fs::path& root) {
   for (const Bytes& frame : frames)
     for (const auto& payload : late.Send(frame)) unannounced.Payload(payload);
 
-  return seeds.Write("in-order", inOrder.Data()) && seeds.Write("compressed-reordered", reordered.Data()) &&
+  return seeds.WriteAlsoTraced("in-order", inOrder.Data()) && seeds.Write("compressed-reordered", reordered.Data()) &&
          seeds.Write("unannounced", unannounced.Data());
 }
 
 // The video fuzzer's records: an uncached frame (0) [u8 unit][u8 command][u8 format][u16 x, y, width, height]
-// [u8 pieces] and the command's further operands; a context's creation block (1); a context's update (2) [u8 unit]
+// [u8 pieces] and the command's further operands, alpha flags last; a context's creation block (1); a context's update (2) [u8 unit]
 // and the update header.
 class VideoInput {
  public:
   static constexpr uint8_t kWhole = 0, kRegions = 1, kExtended = 2;
   static constexpr uint8_t kH264Format = 0x60;
+  // The alpha flags that the client's capabilities make the server send behind the regions.
+  static constexpr uint8_t kNoAlpha = 0;
 
   VideoInput() : bytes_{0} {}
   VideoInput& Frame(uint8_t unit, uint8_t command, base::Rect rect, uint8_t pieces = 1,
                     std::span<const uint8_t> operands = {}) {
     base::ByteWriter frame;
     frame.U8(unit).U8(command).U8(kH264Format).U16(uint16_t(rect.left)).U16(uint16_t(rect.top));
-    frame.U16(uint16_t(rect.Width())).U16(uint16_t(rect.Height())).U8(pieces).Bytes(operands);
+    frame.U16(uint16_t(rect.Width())).U16(uint16_t(rect.Height())).U8(pieces).Bytes(operands).U8(kNoAlpha);
     return Record(0, frame.Data());
   }
   VideoInput& CreateContext(uint8_t id, uint16_t flags, base::Rect rect) {
@@ -384,8 +393,8 @@ bool WriteVideo(const fs::path& root) {
   contexts.Update(2, 1, kDependent, 9, 9, 7).CreateContext(2, 0, {0, 0, 32, 32}).Update(0, 2, kReference, 10, 10, 10);
   contexts.CreateContext(1, kDelete, kPicture).Update(3, 1, kDependent, 11, 11, 10);
 
-  return seeds.Write("whole", whole.Data()) && seeds.Write("regions", regions.Data()) &&
-         seeds.Write("mismatched", mismatched.Data()) && seeds.Write("contexts", contexts.Data());
+  return seeds.WriteAlsoTraced("whole", whole.Data()) && seeds.Write("regions", regions.Data()) &&
+         seeds.Write("mismatched", mismatched.Data()) && seeds.WriteAlsoTraced("contexts", contexts.Data());
 }
 
 // The set-information fuzzer's records: set-information (0) [u8 class][buffer], query-information (1)
@@ -448,7 +457,7 @@ bool WriteSetInformation(const fs::path& root) {
     lengths.Set(informationClass, Bytes(3, 0)).Set(informationClass, Bytes(57, 0));
   }
 
-  return seeds.Write("every-class", every.Data()) && seeds.Write("surfaces", surfaces.Data()) &&
+  return seeds.WriteAlsoTraced("every-class", every.Data()) && seeds.Write("surfaces", surfaces.Data()) &&
          seeds.Write("lengths", lengths.Data());
 }
 
