@@ -91,6 +91,39 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+// The engine's colour codes decide the depths that the module header offers and the one it picks; 0x200 of both
+// flag words (a palette) goes once the engine draws with more than 8 bits.
+TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
+  const struct {
+    uint32_t engineCode, sessionCode;
+    uint16_t chosen, mask;
+    bool palette;
+  } cases[] = {{6, 7, 4, 0xF, false},
+               {8, 14, 8, 0xF, false},
+               {4, 4, 2, 0xF, true},
+               {14, 14, 0x20, 0x2F, false},
+               {3, 7, 1, 0xF, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
+    engine_.reset();
+    engine::EngineSettings settings;
+    settings.clock = &clock_;
+    settings.engineColourCode = c.engineCode;
+    settings.sessionColourCode = c.sessionCode;
+    engine_ = std::make_unique<engine::Engine>(std::move(settings));
+    std::string error;
+    ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
+    ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+    const std::vector<uint8_t> header = engine_->ModuleHeader();
+    ASSERT_GT(header.size(), 180u);
+    EXPECT_EQ(U16At(header, 60), c.chosen);
+    EXPECT_EQ(U16At(header, 84), c.mask);
+    EXPECT_EQ(U32At(header, 56), c.palette ? 0x1B01u : 0x1901u);
+    EXPECT_EQ(U32At(header, 80), c.palette ? 0x1301u : 0x1101u);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
+}
+
 // The payload of one capability in the blocks behind the module header, or nothing when the client does not send it.
 std::optional<uint32_t> CapabilityWord(const std::vector<uint8_t>& header, uint16_t wantedId) {
   constexpr size_t kBlocksLengthAt = 176, kBlocksOffsetAt = 178, kBlockHeaderBytes = 4, kEntryHeaderBytes = 4;
