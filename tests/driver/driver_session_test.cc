@@ -329,6 +329,46 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
+TEST_F(DriverTest, TheAnnouncedDepthFollowsTheServersColourMode) {
+  const std::pair<uint8_t, uint16_t> cases[] = {
+      {server::colour_mode::kPaletted8, 8}, {server::colour_mode::kRgb15, 16}, {6, 32}};
+  for (const auto& [wireMode, bitsPerPixel] : cases) {
+    SCOPED_TRACE(int(wireMode));
+    OpenSession();
+    server::InitParams init = Init(0xAAAB);
+    init.colourMode = wireMode;
+    Play(server::Stream().Init(init).EndOfFrame().Take());
+    EXPECT_EQ(engine_->DisplayMode().bitsPerPixel, bitsPerPixel);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
+}
+
+// On a scaled layout whose box of scaled rectangles is the server's desktop, the window takes the unscaled box.
+TEST_F(DriverTest, AScaledLayoutThatIsTheDesktopGivesTheWindowItsUnscaledSize) {
+  engine_.reset();
+  engine::EngineSettings settings;
+  settings.clock = &clock_;
+  settings.layout = engine::SingleMonitorLayout(1920, 1080);
+  settings.layout.count = 2;
+  settings.layout.scaled = 1;
+  settings.layout.monitors[1] = settings.layout.monitors[0];
+  settings.layout.monitors[0].a = {0, 0, 1920, 1080};
+  settings.layout.monitors[0].b = {0, 0, 1280, 720};
+  settings.layout.monitors[1].a = {1920, 0, 1920, 1080};
+  settings.layout.monitors[1].b = {1280, 0, 1280, 720};
+  engine_ = std::make_unique<engine::Engine>(std::move(settings));
+  std::string error;
+  ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
+  OpenSession();
+  Play(server::Stream().Init(Init(0xAAAC, 2560, 720)).EndOfFrame().Take());
+  const engine::DisplayModeRecord mode = engine_->DisplayMode();
+  EXPECT_EQ(mode.width, 3840u);
+  EXPECT_EQ(mode.height, 1080u);
+  EXPECT_EQ(mode.desktopWidth, 2560u);
+  EXPECT_EQ(mode.desktopHeight, 720u);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
 TEST_F(DriverTest, BuffersFromSeveralEngineThreadsAreTakenOneAtATime) {
   constexpr int kThreads = 4;
   constexpr int kBuffersEach = 100;
