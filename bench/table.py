@@ -84,7 +84,8 @@ def main():
             if bench.get("error_occurred"):
                 failed.append(f"{bench['name']}: {bench.get('error_message', '')}")
                 continue
-            results[bench["name"]] = bench
+            # A benchmark timed by the wall clock (it runs threads of its own) carries the suffix in its name.
+            results[bench["name"].removesuffix("/real_time")] = bench
 
     print(f"| Row | Yardstick | Driver | Yardstick time | Ratio | Target | Met |")
     print(f"|---|---|---|---|---|---|---|")

@@ -165,6 +165,17 @@ TEST_F(VisuallyReadyTest, CellsCountOnlyWhileFreshAfterTheFirstEvaluation) {
   EXPECT_TRUE(tracker_->CheckAllSurfacesDrawn()) << "whatever their age, all cells are drawn";
 }
 
+TEST_F(VisuallyReadyTest, ACellDrawnAgainAndAgainCountsOnceWithItsLatestKind) {
+  Start(kStartMode, {kFullHd});
+  for (int i = 0; i < 3; ++i) Mark({0, 0, 960, 1080}, kFill);
+  Mark({0, 0, 960, 1080}, kImage);
+  EndFrame();
+  std::lock_guard lock(QxProtocolMutex());
+  EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 50u);
+  EXPECT_EQ(tracker_->Monitors()[0].imagePercent, 50u);
+  EXPECT_EQ(tracker_->Monitors()[0].blackPercent, 0u) << "the fills were overdrawn by an image";
+}
+
 TEST_F(VisuallyReadyTest, ABlackedOutMonitorIsRecheckedInRestartMode) {
   Start(kRestartMode, {kFullHd});
   EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingRestarted}));
