@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "scratch_folder.h"
+#include "win32/debug.h"
 
 namespace fuzz {
 namespace {
 
 constexpr char kSection[] = "Quillex3.0";
+constexpr uint32_t kEveryTraceClass = 0xFFFFFFFF;
 constexpr const char* kIgnoreSettings[] = {"Qx2IgnoreParsingErrors", "Qx2IgnoreValidationErrors",
                                            "Qx2IgnoreExecutionErrors"};
 
@@ -22,20 +25,41 @@ FuzzedSession* theSession = nullptr;
   std::abort();
 }
 
+// libFuzzer's own leak check after an input counts the allocations of every thread, and the driver's threads
+// (timers, telemetry, the shared-surface server's waits) allocate while the input runs; its check then reports
+// objects that a thread of the driver holds as leaked, inputs that never leak alone. Leaks are found instead where
+// they are certain: each close checks the engine's blocks, and the sanitizer checks the whole process at its end.
+constexpr const char* kDefaultFlags[] = {"-detect_leaks=0"};
+
+void AddDefaultFlags(int* argc, char*** argv) {
+  if (!argc || !argv || *argc < 1) return;
+  // Kept for the life of the process, as libFuzzer keeps the pointers.
+  static std::vector<char*> flags;
+  flags.assign(*argv, *argv + 1);
+  for (const char* flag : kDefaultFlags) flags.push_back(const_cast<char*>(flag));
+  flags.insert(flags.end(), *argv + 1, *argv + *argc);
+  flags.push_back(nullptr);
+  *argc = static_cast<int>(flags.size() - 1);
+  *argv = flags.data();
+}
+
 }  // namespace
 
-void FuzzedSession::Start() {
+void FuzzedSession::Start(int* argc, char*** argv) {
+  AddDefaultFlags(argc, argv);
   if (theSession) return;
   // Never destroyed: the driver's threads may still run while the process exits.
   static ScratchFolder* machine = new ScratchFolder("vdqx-fuzz-machine");
   ::setenv("VDQX_MACHINE", machine->Path().c_str(), 1);
+  // Traced inputs format every trace line of the driver with the values at hand; the lines go nowhere.
+  win32::SetDebugListener([](void*, const char*) {}, nullptr);
   // The last session stays open when the process exits, as a session does when its client is ended: static objects
   // of the driver that were made after this point are gone before any exit handler of ours would run.
   theSession = new FuzzedSession;
 }
 
 FuzzedSession& FuzzedSession::Get() {
-  if (!theSession) Start();
+  if (!theSession) Start(nullptr, nullptr);
   return *theSession;
 }
 
@@ -48,8 +72,9 @@ FuzzedSession::FuzzedSession() {
   if (!engine_->LoadDriver(VDQX_DRIVER_PATH, error)) Fail(error.c_str());
 }
 
-bool FuzzedSession::Ensure(uint8_t ignoreSettings) {
-  ignoreSettings &= kIgnoreSettingsMask;
+bool FuzzedSession::Ensure(uint8_t settings) {
+  win32::SetTraceMask(settings & kTraceSetting ? kEveryTraceClass : 0);
+  const uint8_t ignoreSettings = settings & kIgnoreSettingsMask;
   if (open_ && (ignoreSettings != settings_ || inputs_ >= kInputsPerSession || engine_->SessionEnded())) Close();
   ++inputs_;
   if (open_) return false;
@@ -77,10 +102,3 @@ void FuzzedSession::Close() {
 }
 
 }  // namespace fuzz
-
-// The driver's threads (timers, telemetry, the shared-surface server's waits) keep objects that only their blocked
-// frames point to. With frames moved to the heap for the use-after-return check, the leak checker that libFuzzer
-// runs after an input does not always see those frames, and reports the objects as leaked.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "detect_stack_use_after_return=0";
-}

@@ -8,7 +8,7 @@
 // The machine folder that the driver writes into is made at start and removed when the process ends, however it
 // ends: a watcher process waits for the fuzzer's end and removes it, so that a finding leaves nothing behind either.
 //
-//   extern "C" int LLVMFuzzerInitialize(int*, char***) { fuzz::FuzzedSession::Start(); return 0; }
+//   extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { fuzz::FuzzedSession::Start(argc, argv); ... }
 //   auto& session = fuzz::FuzzedSession::Get();
 //   session.Ensure(settings);
 //   session.Deliver(0, bytes);
@@ -22,20 +22,24 @@
 
 namespace fuzz {
 
-// Bits of the settings byte that turn on the driver's settings which ignore parsing, validation and execution errors.
+// Bits of the settings byte that fuzzers of the driver begin with: three turn on the driver's settings which ignore
+// parsing, validation and execution errors, one every trace class of the driver while the input runs.
 inline constexpr uint8_t kIgnoreSettingsMask = 0x07;
+inline constexpr uint8_t kTraceSetting = 0x08;
 
 class FuzzedSession {
  public:
   static constexpr uint32_t kInputsPerSession = 200;
 
   // Makes the machine folder and its watcher and loads the driver. Call it from LLVMFuzzerInitialize, before the
-  // fuzzer starts threads.
-  static void Start();
+  // fuzzer starts threads, with that function's arguments: the fuzzer's flags gain defaults that suit a driver which
+  // runs threads of its own (flags that the command line gives still win).
+  static void Start(int* argc, char*** argv);
   static FuzzedSession& Get();
 
-  // A session is open with these ignore settings, opened afresh when needed; true when it was opened just now.
-  bool Ensure(uint8_t ignoreSettings);
+  // A session is open with the settings byte's ignore settings, opened afresh when needed, and tracing as the byte
+  // says; true when the session was opened just now.
+  bool Ensure(uint8_t settings);
   // Closes the session, if one is open, and aborts unless the driver gave back all it took.
   void Close();
 

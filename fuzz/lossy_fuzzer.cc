@@ -8,7 +8,7 @@
 //         the payload's length field is set to the record's length, so that the fuzzer reaches the fragments
 //   2     a pause of [u8] milliseconds, so that the component's 10 ms tick asks for what is missing
 //   3     bytes delivered as they stand, for payloads whose length field lies and for ordinary commands
-// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors.
+// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors, bit 3 every trace class.
 
 #include <cstdint>
 #include <span>
@@ -49,8 +49,8 @@ void DeliverPayload(fuzz::FuzzedSession& session, uint32_t kind, std::span<const
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FuzzedSession::Start();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::FuzzedSession::Start(argc, argv);
   return 0;
 }
 

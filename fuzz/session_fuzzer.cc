@@ -3,12 +3,12 @@
 // stay the same (see fuzzed_session.h); the seeds begin with INIT, which starts the session's state afresh.
 //
 // Input: [u8 settings] then a recording (.qxr records). Bits 0 to 2 of the settings turn on the driver's settings
-// that ignore parsing, validation and execution errors. Buffers go to the hook with their kind; a pause moves the
-// engine's clock, so that the driver's timers run. Two kinds of record that no recording holds call the driver as
-// the engine does in the middle of a session: set-information ([u32 class][buffer]; the session window's class
-// always gives the real window, whose record the engine owns) and query-information ([u32 class][u16 length], into
-// a buffer of exactly that length). Every close checks that the driver gave back every block of engine memory and
-// every timer.
+// that ignore parsing, validation and execution errors, bit 3 every trace class of the driver. Buffers go to the
+// hook with their kind; a pause moves the engine's clock, so that the driver's timers run. Two kinds of record that
+// no recording holds call the driver as the engine does in the middle of a session: set-information ([u32 class]
+// [buffer]; the session window's class always gives the real window, whose record the engine owns) and
+// query-information ([u32 class][u16 length], into a buffer of exactly that length). Every close checks that the
+// driver gave back every block of engine memory and every timer.
 
 #include <algorithm>
 #include <cstdint>
@@ -76,8 +76,8 @@ void Play(fuzz::FuzzedSession& session, base::ByteReader& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FuzzedSession::Start();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::FuzzedSession::Start(argc, argv);
   return 0;
 }
 

@@ -8,7 +8,8 @@
 //   3  a pause of [u8] milliseconds
 // The engine is the driver's trusted caller, so what it hands over as a pointer stays one: the session window's
 // class gives the real window, and the event callback's class a real function (with the input's context value).
-// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors.
+// Nor does an engine ask for gigabytes of decode ring: the extra size of that class keeps its low 24 bits.
+// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors, bit 3 every trace class.
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,8 @@ constexpr uint8_t kSet = 0, kQuery = 1, kData = 2;
 constexpr uint8_t kNullBuffer = 0x80;
 constexpr uint8_t kClassMask = 0x7F;
 constexpr uint32_t kEventCallbackClass = 41;
+constexpr uint32_t kDecodeRingExtraClass = 42;
+constexpr uint32_t kLargestRingExtra = 0x00FFFFFF;
 
 void EventCallback(uint64_t, uint8_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 
@@ -58,6 +61,12 @@ void Set(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes) {
     const auto function = reinterpret_cast<uint64_t>(&EventCallback);
     std::memcpy(buffer.data(), &function, sizeof function);
   }
+  if (informationClass == kDecodeRingExtraClass && buffer.size() >= sizeof(int32_t)) {
+    int32_t extra = 0;
+    std::memcpy(&extra, buffer.data(), sizeof extra);
+    if (extra != -1) extra = static_cast<int32_t>(static_cast<uint32_t>(extra) & kLargestRingExtra);
+    std::memcpy(buffer.data(), &extra, sizeof extra);
+  }
   session.Engine().SetInformation(informationClass, buffer.empty() ? nullptr : buffer.data(),
                                   static_cast<uint32_t>(buffer.size()));
 }
@@ -74,8 +83,8 @@ void Query(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FuzzedSession::Start();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::FuzzedSession::Start(argc, argv);
   return 0;
 }
 

@@ -4,12 +4,13 @@
 //
 // Input: [u8 settings] then records [u8 kind][u16 length][bytes]. Kind modulo 4:
 //   0  an uncached frame: [u8 unit][u8 command][u8 format][u16 x][u16 y][u16 width][u16 height][u8 pieces] then the
-//      operands that the command reads after them (the extra word, the region count and regions); the unit's bytes
-//      follow as the frame, cut into that many pieces (the second and later by the continuation command)
+//      operands that the command reads after them (the extra word, the region count and regions, and the alpha
+//      flags that the client's capabilities ask for); the unit's bytes follow as the frame, cut into that many
+//      pieces (the second and later by the continuation command)
 //   1  a context's creation: the block of CREATE_LOSSTOLERANT_CONTEXT after its kind
 //   2  a context's update: [u8 unit] then the update block's header; the unit's bytes follow as its payload
 //   3  channel data, delivered as it stands
-// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors.
+// Bits 0 to 2 of the settings turn on the driver's settings that ignore errors, bit 3 every trace class.
 
 #include <algorithm>
 #include <cstdint>
@@ -85,8 +86,8 @@ std::vector<uint8_t> Update(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FuzzedSession::Start();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::FuzzedSession::Start(argc, argv);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "server/lossy/lossy_sender.h"
 #include "server/recording.h"
 #include "server/sample_session.h"
+#include "server/sample_video.h"
 #include "server/stream.h"
 #include "shared_surfaces/messages/commands.h"
 #include "shared_surfaces/messages/records.h"
@@ -35,6 +36,10 @@ constexpr uint32_t kDecoderColour24 = 7;
 constexpr uint32_t kObjectSide = 8;  // the size pair of a small object holds 3 bits of width
 constexpr size_t kSampleRecords = 12;
 constexpr uint8_t kAllIgnoreSettings = 0x07;
+constexpr size_t kSessionVideoFrames = 6;
+constexpr uint8_t kInitiateRtt = 0xC9;
+constexpr uint8_t kRttPingResponse = 0xCA;
+constexpr uint8_t kScreenCaptureRequest = 0xD0;
 
 class SeedDirectory {
  public:
@@ -45,6 +50,13 @@ class SeedDirectory {
     std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
+  }
+  // The input as it is and once more with the driver's traces on (bit 3 of its leading settings byte).
+  bool WriteAlsoTraced(const std::string& name, std::span<const uint8_t> bytes) const {
+    constexpr uint8_t kTraceSetting = 0x08;
+    std::vector<uint8_t> traced(bytes.begin(), bytes.end());
+    if (!traced.empty()) traced[0] |= kTraceSetting;
+    return Write(name, bytes) && Write(name + "-traced", traced);
   }
 
  private:
@@ -64,6 +76,24 @@ Bytes Picture(uint32_t colorMode, uint32_t width, uint32_t height) {
     }
   }
   return rows;
+}
+
+// Capability blocks: [u8 more][u8 entries][u16 header length], entries [u16 length][u16 id][payload]; every id,
+// with payloads of 0 to 12 bytes.
+Bytes EveryCapability() {
+  constexpr uint16_t kHighestId = 47;
+  constexpr uint16_t kEntryHeader = 4;
+  base::ByteWriter blocks;
+  for (uint16_t first = 1; first <= kHighestId; first += 16) {
+    const uint16_t last = std::min<uint16_t>(kHighestId, first + 15);
+    blocks.U8(last < kHighestId).U8(static_cast<uint8_t>(last - first + 1)).U16(4);
+    for (uint16_t id = first; id <= last; ++id) {
+      const uint16_t payload = static_cast<uint16_t>(4 * (id % 4));
+      blocks.U16(kEntryHeader + payload).U16(id);
+      for (uint16_t i = 0; i < payload; ++i) blocks.U8(static_cast<uint8_t>(id + i));
+    }
+  }
+  return blocks.Take();
 }
 
 // CACHE_NEW_OBJECT of a bitmap: kind, codec and colour code, the size pair (width - 1, height - 1), the data.
@@ -143,6 +173,47 @@ bool WriteSessions(const fs::path& root) {
     lossySession.Data(payloads.back(), server::qxr_kind::kUnreliable).Pause(20);
   }
 
+  // Round-trip pings and a screen capture, which a version-3 INIT offers: a ping's start, its answer, and captures
+  // of a rectangle inside the screen and of one across its edge.
+  constexpr uint16_t kRttCapability = 37, kCaptureCapability = 47;
+  server::InitParams offering = init;
+  offering.version = 3;
+  base::ByteWriter offered;
+  offered.U8(0).U8(2).U16(4).U16(8).U16(kRttCapability).U32(0).U16(8).U16(kCaptureCapability).U32(0);
+  offering.capabilities = offered.Take();
+  base::ByteWriter transport;
+  transport.U8(kInitiateRtt).U16(2).U16(1).U32(2).U32(1).U16(20);
+  transport.U8(kRttPingResponse).U16(1).U16(2).U16(1).U32(0).U32(0);
+  for (const base::Rect& rect : {base::Rect{0, 0, 100, 80}, base::Rect{300, 200, 400, 300}}) {
+    transport.U8(kScreenCaptureRequest).U32(static_cast<uint32_t>(rect.left + 1)).U32(0);
+    server::Stream::PutDeltaPair(transport, rect.left, rect.top);
+    server::Stream::PutDeltaPair(transport, rect.right, rect.bottom);
+  }
+  server::Recording transportSession;
+  transportSession.Data(server::Stream().Init(offering).Fill({1, 2, 3}, {0, 0, 320, 240}).EndOfFrame().Take());
+  transportSession.Data(transport.Take()).Pause(30).Pause(30);
+
+  // Every capability in a version-3 INIT.
+  server::InitParams everything = init;
+  everything.version = 3;
+  everything.capabilities = EveryCapability();
+  server::Recording capabilitySession;
+  capabilitySession.Data(server::Stream().Init(everything).Fill({0, 0, 0xFF}, {4, 4, 40, 40}).EndOfFrame().Take());
+
+  // Video frames of the sample clip, uncached, in a rectangle of their own size.
+  server::Recording videoSession;
+  videoSession.Data(server::Stream().Init(init).Take());
+  const auto units = server::SampleVideoFrames();
+  for (size_t i = 0; i < units.size() && i < kSessionVideoFrames; ++i) {
+    constexpr uint8_t kStartWhole = 0xC2, kH264Format = 0x60, kNoAlpha = 0;
+    base::ByteWriter frame;
+    frame.U8(kStartWhole).U32(static_cast<uint32_t>(units[i].size())).U8(kH264Format).U16(16).U16(16);
+    frame.U16(server::kSampleVideoWidth).U16(server::kSampleVideoHeight).U8(kNoAlpha);
+    server::Stream::PutVarUInt(frame, static_cast<uint32_t>(units[i].size()));
+    frame.Bytes(units[i]).U8(server::command::kEndOfFrame).U8(0);
+    videoSession.Data(frame.Take());
+  }
+
   server::Recording sample;
   const auto records = server::SampleSessionRecords();
   for (size_t i = 0; i < records.size() && i < kSampleRecords; ++i) {
@@ -153,10 +224,13 @@ bool WriteSessions(const fs::path& root) {
     }
   }
 
-  return seeds.Write("cached", SessionInput(0, cachedSession)) &&
+  return seeds.WriteAlsoTraced("cached", SessionInput(0, cachedSession)) &&
          seeds.Write("cached-ignoring-errors", SessionInput(kAllIgnoreSettings, cachedSession)) &&
          seeds.Write("lossy", SessionInput(0, lossySession)) && seeds.Write("sample", SessionInput(0, sample)) &&
-         seeds.Write("sample-ignoring-errors", SessionInput(kAllIgnoreSettings, sample));
+         seeds.Write("sample-ignoring-errors", SessionInput(kAllIgnoreSettings, sample)) &&
+         seeds.Write("transport", SessionInput(0, transportSession)) &&
+         seeds.Write("capabilities", SessionInput(0, capabilitySession)) &&
+         seeds.WriteAlsoTraced("video", SessionInput(0, videoSession));
 }
 
 // [mode index][codec index][width - 1][height - 1][form], as the run-length fuzzer reads them.
@@ -227,22 +301,9 @@ bool WriteLzBlocks(const fs::path& root) {
          seeds.Write("static-round-trip", staticText) && seeds.Write("adaptive-round-trip", adaptiveText);
 }
 
-// Capability blocks: [u8 more][u8 entries][u16 header length], entries [u16 length][u16 id][payload].
 bool WriteCapabilities(const fs::path& root) {
   const SeedDirectory seeds(root, "capability_fuzzer");
-  constexpr uint16_t kHighestId = 47;
-  constexpr uint16_t kEntryHeader = 4;
-  base::ByteWriter blocks;
-  for (uint16_t first = 1; first <= kHighestId; first += 16) {
-    const uint16_t last = std::min<uint16_t>(kHighestId, first + 15);
-    blocks.U8(last < kHighestId).U8(static_cast<uint8_t>(last - first + 1)).U16(4);
-    for (uint16_t id = first; id <= last; ++id) {
-      const uint16_t payload = static_cast<uint16_t>(4 * (id % 4));
-      blocks.U16(kEntryHeader + payload).U16(id);
-      for (uint16_t i = 0; i < payload; ++i) blocks.U8(static_cast<uint8_t>(id + i));
-    }
-  }
-  return seeds.Write("every-id", blocks.Data());
+  return seeds.Write("every-id", EveryCapability());
 }
 
 // The lossy fuzzer's records [u8 kind][u16 length][bytes]: a payload without its command byte (kind 0 reliable,
@@ -302,24 +363,26 @@ bool WriteLossy(const fs::path& root) {
   for (const Bytes& frame : frames)
     for (const auto& payload : late.Send(frame)) unannounced.Payload(payload);
 
-  return seeds.Write("in-order", inOrder.Data()) && seeds.Write("compressed-reordered", reordered.Data()) &&
+  return seeds.WriteAlsoTraced("in-order", inOrder.Data()) && seeds.Write("compressed-reordered", reordered.Data()) &&
          seeds.Write("unannounced", unannounced.Data());
 }
 
 // The video fuzzer's records: an uncached frame (0) [u8 unit][u8 command][u8 format][u16 x, y, width, height]
-// [u8 pieces] and the command's further operands; a context's creation block (1); a context's update (2) [u8 unit]
-// and the update header.
+// [u8 pieces] and the command's further operands, alpha flags last; a context's creation block (1); a context's update
+// (2) [u8 unit] and the update header.
 class VideoInput {
  public:
   static constexpr uint8_t kWhole = 0, kRegions = 1, kExtended = 2;
   static constexpr uint8_t kH264Format = 0x60;
+  // The alpha flags that the client's capabilities make the server send behind the regions.
+  static constexpr uint8_t kNoAlpha = 0;
 
   VideoInput() : bytes_{0} {}
   VideoInput& Frame(uint8_t unit, uint8_t command, base::Rect rect, uint8_t pieces = 1,
                     std::span<const uint8_t> operands = {}) {
     base::ByteWriter frame;
     frame.U8(unit).U8(command).U8(kH264Format).U16(uint16_t(rect.left)).U16(uint16_t(rect.top));
-    frame.U16(uint16_t(rect.Width())).U16(uint16_t(rect.Height())).U8(pieces).Bytes(operands);
+    frame.U16(uint16_t(rect.Width())).U16(uint16_t(rect.Height())).U8(pieces).Bytes(operands).U8(kNoAlpha);
     return Record(0, frame.Data());
   }
   VideoInput& CreateContext(uint8_t id, uint16_t flags, base::Rect rect) {
@@ -384,8 +447,8 @@ bool WriteVideo(const fs::path& root) {
   contexts.Update(2, 1, kDependent, 9, 9, 7).CreateContext(2, 0, {0, 0, 32, 32}).Update(0, 2, kReference, 10, 10, 10);
   contexts.CreateContext(1, kDelete, kPicture).Update(3, 1, kDependent, 11, 11, 10);
 
-  return seeds.Write("whole", whole.Data()) && seeds.Write("regions", regions.Data()) &&
-         seeds.Write("mismatched", mismatched.Data()) && seeds.Write("contexts", contexts.Data());
+  return seeds.WriteAlsoTraced("whole", whole.Data()) && seeds.Write("regions", regions.Data()) &&
+         seeds.Write("mismatched", mismatched.Data()) && seeds.WriteAlsoTraced("contexts", contexts.Data());
 }
 
 // The set-information fuzzer's records: set-information (0) [u8 class][buffer], query-information (1)
@@ -448,7 +511,7 @@ bool WriteSetInformation(const fs::path& root) {
     lengths.Set(informationClass, Bytes(3, 0)).Set(informationClass, Bytes(57, 0));
   }
 
-  return seeds.Write("every-class", every.Data()) && seeds.Write("surfaces", surfaces.Data()) &&
+  return seeds.WriteAlsoTraced("every-class", every.Data()) && seeds.Write("surfaces", surfaces.Data()) &&
          seeds.Write("lengths", lengths.Data());
 }
 
