@@ -165,7 +165,7 @@ bool TakeMessage(MessageQueue& queue, MSG& out, HWND window, UINT filterMin, UIN
     out = {};
     out.message = WM_QUIT;
     out.wParam = static_cast<WPARAM>(queue.quitCode);
-    out.time = GetTickCount();
+    out.time = static_cast<DWORD>(GetTickCount64());
     queue.quit = false;
     return true;
   }
@@ -191,7 +191,7 @@ BOOL Post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     thread = window->threadId;
   }
   const auto queue = QueueOf(state, thread);
-  queue->posted.push_back({handle, message, wParam, lParam, GetTickCount(), {}});
+  queue->posted.push_back({handle, message, wParam, lParam, static_cast<DWORD>(GetTickCount64()), {}});
   state.changed.notify_all();
   return TRUE;
 }
@@ -555,7 +555,7 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window->threadId != GetCurrentThreadId()) {
       target = QueueOf(state, window->threadId);
       sent = std::make_shared<SentMessage>();
-      sent->message = {handle, message, wParam, lParam, GetTickCount(), {}};
+      sent->message = {handle, message, wParam, lParam, static_cast<DWORD>(GetTickCount64()), {}};
       target->sent.push_back(sent);
       state.changed.notify_all();
     }

@@ -3,8 +3,6 @@
 
 #include "win32/types.h"
 
-inline constexpr DWORD STILL_ACTIVE = 259;
-
 extern "C" {
 VDQX_PLATFORM_API HANDLE GetCurrentThread();
 VDQX_PLATFORM_API DWORD GetCurrentThreadId();
