@@ -158,7 +158,7 @@ uint32_t SetRenderSurface(QxSessionContext& session, const engine::SetInformatio
 
 uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* /*pointer*/) {
   const BusyScope busy(BusyProcedure::kSetInformation);
-  QxSessionContext* session = SessionOf(driver);
+  QxSessionContext* session = OpenSessionOf(driver);
   if (!session || !request) return engine::status::kSuccess;
   switch (request->informationClass) {
     case engine::driver_class::kSessionWindow:
