@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/capability_block.h"
 #include "win32/debug.h"
 
 namespace bench {
@@ -19,6 +20,9 @@ constexpr size_t kMaxObjectLengthOffset = 168;
 // The hook takes a 16-bit length.
 constexpr size_t kMaxArrival = 0xFFFF;
 uint32_t sessionsMade = 0;
+// The INIT version that carries the server's capabilities, and a profile that lets local processes read surfaces.
+constexpr uint8_t kInitWithCapabilities = 3;
+constexpr uint32_t kSharedProfile = 1;
 
 void PrintTrace(void*, const char* text) {
   std::fputs(text, stderr);
@@ -30,7 +34,7 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
 }
 }  // namespace
 
-DriverSession::DriverSession(uint32_t width, uint32_t height) {
+DriverSession::DriverSession(uint32_t width, uint32_t height, const SessionOptions& options) {
   machine_ = std::filesystem::temp_directory_path() /
              ("vdqx-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++sessionsMade));
   std::filesystem::remove_all(machine_);
@@ -44,11 +48,12 @@ DriverSession::DriverSession(uint32_t width, uint32_t height) {
   engine::EngineSettings settings;
   settings.layout = engine::SingleMonitorLayout(width, height);
   settings.upstream = [](uint8_t, std::span<const uint8_t>) {};
+  settings.captureToken = options.captureToken;
   engine_ = std::make_unique<engine::Engine>(std::move(settings));
   std::string error;
   if (!engine_->LoadDriver(VDQX_DRIVER_PATH, error)) throw std::runtime_error("the driver does not load: " + error);
   if (engine_->Open() != engine::status::kSuccess) throw std::runtime_error("the session does not open");
-  engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_));
+  if (!options.withoutWindow) engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_));
   const std::vector<uint8_t> header = engine_->ModuleHeader();
   if (header.size() < kMaxObjectLengthOffset + 4) throw std::runtime_error("the module header is short");
   // The server takes all the cache that the client offers.
@@ -58,6 +63,10 @@ DriverSession::DriverSession(uint32_t width, uint32_t height) {
   init.cachePower = header[kCachePowerOffset];
   init.handlePower = header[kHandlePowerOffset];
   init.maxObjectLength = U32At(header, kMaxObjectLengthOffset);
+  if (!options.captureToken.empty()) {
+    init.version = kInitWithCapabilities;
+    init.capabilities = server::CapabilityBlock().Profile(kSharedProfile).EndOfFrame().Take();
+  }
   stream_.Init(init).EndOfFrame();
   PlayWritten();
   if (Errors() != 0) throw std::runtime_error("the driver refused INIT: " + ErrorText());

@@ -16,10 +16,17 @@
 
 namespace bench {
 
+struct SessionOptions {
+  // Not empty: the server announces a profile, so that local readers bringing this token may read the surfaces.
+  std::string captureToken;
+  // The session is given no window, so that its presents show nothing.
+  bool withoutWindow = false;
+};
+
 class DriverSession {
  public:
   // A session of width x height pixels at 24-bit colour, past INIT, with a cache big enough for whole screens.
-  DriverSession(uint32_t width, uint32_t height);
+  DriverSession(uint32_t width, uint32_t height, const SessionOptions& options = {});
   ~DriverSession();
   DriverSession(const DriverSession&) = delete;
   DriverSession& operator=(const DriverSession&) = delete;

@@ -9,7 +9,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-PROGRAMS = ["drawing_bench", "codec_bench", "surface_bench"]
+PROGRAMS = ["drawing_bench", "codec_bench", "video_bench", "surface_bench"]
 
 # Row, yardstick, benchmark (NAME_Driver against NAME_Yardstick), target ratio.
 ROWS = [

@@ -11,6 +11,13 @@ namespace {
 constexpr int kFrameWaitMs = 15;
 constexpr uint32_t kBytesPerPixel = 4;
 constexpr char kTitle[] = "vdqx";
+
+// The driver presents the whole window again; while it cannot (no session draws yet), the loop shows its own copy.
+void AskForPaint(engine::Engine& engine, HostWindow& window, uint64_t& generation) {
+  engine::PaintRequest paint{window.Handle(), 0};
+  if (engine.SetInformation(engine::driver_class::kPaint, &paint, sizeof paint) != engine::status::kSuccess)
+    generation = 0;
+}
 }  // namespace
 
 struct DisplayLoop::Sdl {
@@ -101,7 +108,7 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
 
 DisplayLoop::~DisplayLoop() = default;
 
-void DisplayLoop::Run(const HostWindow& window, const engine::Engine& engine, const std::atomic<bool>& finished,
+void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished,
                       std::atomic<bool>& closed) {
   uint64_t generation = 0;
   Picture picture;
@@ -111,7 +118,8 @@ void DisplayLoop::Run(const HostWindow& window, const engine::Engine& engine, co
       do {
         if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
           closed = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) generation = 0;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          AskForPaint(engine, window, generation);
       } while (SDL_PollEvent(&event));
     }
     if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);

@@ -17,9 +17,8 @@ class DisplayLoop {
   ~DisplayLoop();
 
   // Shows the picture, with the session's pointer as the window's cursor, until finished is set or the user closes
-  // the window, which sets closed.
-  void Run(const HostWindow& window, const engine::Engine& engine, const std::atomic<bool>& finished,
-           std::atomic<bool>& closed);
+  // the window, which sets closed. When the window must be painted again, the driver is asked to, as an engine asks.
+  void Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished, std::atomic<bool>& closed);
 
  private:
   DisplayLoop() = default;

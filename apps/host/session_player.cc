@@ -9,6 +9,7 @@ namespace host {
 namespace {
 
 constexpr auto kPauseSlice = std::chrono::milliseconds(10);
+constexpr int kCloseAttempts = 10;
 
 bool DriverEnded(const engine::Engine& engine) {
   if (engine.SessionEnded()) return true;
@@ -34,6 +35,12 @@ uint32_t ArrivalKind(uint8_t recordKind) {
   }
 }
 
+// The window's paint requests come from another thread: a close that meets one inside the driver is asked again.
+void CloseSession(engine::Engine& engine) {
+  for (int attempt = 0; attempt < kCloseAttempts; ++attempt)
+    if (engine.Close() != engine::status::kCloseBusy) return;
+}
+
 }  // namespace
 
 PlayOutcome PlaySession(engine::Engine& engine, HostWindow& window, RecordSource& source,
@@ -47,7 +54,7 @@ PlayOutcome PlaySession(engine::Engine& engine, HostWindow& window, RecordSource
   }
   engine.SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window));
   if (engine.ModuleHeader().empty()) {
-    engine.Close();
+    CloseSession(engine);
     outcome.status = exit_status::kUnusable;
     outcome.why = "the driver gave no module header";
     return outcome;
@@ -72,7 +79,7 @@ PlayOutcome PlaySession(engine::Engine& engine, HostWindow& window, RecordSource
       break;
     }
   }
-  engine.Close();
+  CloseSession(engine);
   return outcome;
 }
 

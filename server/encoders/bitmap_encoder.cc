@@ -21,8 +21,6 @@ namespace {
 using ovn::gfx::CacheSlot16;
 using ovn::gfx::CacheSlot32;
 
-using ovn::gfx::color_mode::k24Bpp;
-using ovn::gfx::color_mode::k32Bpp;
 constexpr uint32_t kSmallestCoded = 32;
 constexpr uint8_t kLiteralForm = 0x40;
 constexpr uint8_t kCopyAbove = 0x80;
@@ -30,7 +28,7 @@ constexpr uint32_t kMinimumRun = 2;  // a shorter run is cheaper as a literal
 
 // The 30-bit mode has no run-length form, and raw data of it are not pictures this side makes.
 uint32_t BitsOf(uint32_t colorMode) {
-  return colorMode == ovn::gfx::color_mode::k30Bpp ? 0 : ovn::gfx::color_mode::WireBits(colorMode);
+  return colorMode == ovn::gfx::kColorMode30Bpp ? 0 : ovn::gfx::color_mode::WireBits(colorMode);
 }
 
 void WriteExtension(base::ByteWriter& out, uint64_t value) {
@@ -285,7 +283,7 @@ std::vector<uint8_t> EncodeBitmap(std::span<const uint8_t> packedRows, const Pic
   const Pixels<uint32_t> pixels(rows, pixelBytes, rowPixels);
 
   if (codec == ovn::gfx::kCodecTwoDimensional) {
-    if (shape.colorMode != k24Bpp && shape.colorMode != k32Bpp) return {};
+    if (shape.colorMode != ovn::gfx::kColorMode24Bpp && shape.colorMode != ovn::gfx::kColorMode32Bpp) return {};
     return EncodeTwoDimensional(pixels, shape.width);
   }
   const bool cached = codec == ovn::gfx::kCodecRunLengthCached;

@@ -40,7 +40,7 @@ uint32_t RunHandler(QxSessionContext& session, uint8_t byte, QxHandlerThunk thun
     session.initSeen = 1;
     return status;
   }
-  const std::lock_guard lock(QxProtocolMutex());
+  const QxProtocolLock lock;
   if (session.handlerCount == 0)
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: first locked command %s", QxCommandName(byte));
   ++session.handlerCount;
@@ -158,7 +158,8 @@ const std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxUpdateContextParams, validate_QX2_UPDATE_LOSSTOLERANT_CONTEXT, Qx2CmdVideocodecUpdateContext>(
         "CMD_QX2_UPDATE_LOSSTOLERANT_CONTEXT"),
     Row<QxNoParams, validate_QX2_SYNC_POINT, Qx2CmdSyncPoint>("CMD_QX2_SYNC_POINT"),
-    Row<QxNoParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, nullptr>("CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
+    Row<QxLossTolerantPayloadParams, validate_QX2_LOSS_TOLERANT_PAYLOAD, Qx2CmdLossTolerantPayload>(
+        "CMD_QX2_LOSS_TOLERANT_PAYLOAD"),
     Row<QxScreenCaptureParams, validate_QX2_SCREEN_CAPTURE_REQUEST, Qx2CmdScreenCaptureRequest>(
         "CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};

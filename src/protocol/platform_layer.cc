@@ -232,30 +232,7 @@ void PlGetMonitorInfo(QxSessionContext* session, QxCapabilityRecord* capabilitie
   if (!session || !capabilities) return;
   engine::MonitorLayout layout{};
   if (!EngineQueryInfo(engine::engine_class::kMonitorLayout, &layout, engine::kLayoutRequest)) layout = {};
-  const uint32_t count = MonitorCount(layout);
-  const bool scaled = layout.scaled != 0;
-  auto& monitors = capabilities->monitors;
-  monitors.present = 1;
-  monitors.count = static_cast<uint8_t>(count);
-  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
-  if (count == 0) return;
-  auto& dpi = capabilities->dpi;
-  dpi.present = session->dpiHandling;
-  if (dpi.present) {
-    dpi.arrays = kDpiArraysBoth;
-    dpi.count = static_cast<uint8_t>(count);
-  }
-  monitors.preferredLaunch = session->preferredLaunchMonitor;
-  monitors.fourth = 1;
-  for (uint32_t i = 0; i < count; ++i) {
-    const engine::MonitorEntry& monitor = layout.monitors[i];
-    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
-    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
-    if (dpi.present) {
-      dpi.first[i] = monitor.dpi;
-      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
-    }
-  }
+  FillMonitorInfo(layout, *session, *capabilities);
 }
 
 void PlUpdateGraphicsMode(QxSessionContext* session, const engine::ModeArgument* mode) {
@@ -301,7 +278,7 @@ uint32_t CreateAndSetCursor(QxSessionContext* session, uint32_t hotSpotX, uint32
   } else if (count > 1) {
     // The stand-in's session window has no pointer position of its own to place the pointer on a monitor, so the
     // pointer keeps its full scale, as when the position cannot be read.
-    QueryPositionInfo(session->driver);
+    WdQueryClass6(session->driver);
   }
   const bool perMonitor = layout.scaled != 0 && count > 1;
   const engine::GraphicsLibrary* graphics = link.Graphics();
@@ -441,6 +418,33 @@ void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
 
 }  // namespace
 
+void FillMonitorInfo(const engine::MonitorLayout& layout, const QxSessionContext& session, QxCapabilityRecord& record) {
+  const uint32_t count = MonitorCount(layout);
+  const bool scaled = layout.scaled != 0;
+  auto& monitors = record.monitors;
+  monitors.present = 1;
+  monitors.count = static_cast<uint8_t>(count);
+  monitors.primary = static_cast<uint8_t>(layout.primaryIndex);
+  if (count == 0) return;
+  auto& dpi = record.dpi;
+  dpi.present = session.dpiHandling;
+  if (dpi.present) {
+    dpi.arrays = kDpiArraysBoth;
+    dpi.count = static_cast<uint8_t>(count);
+  }
+  monitors.preferredLaunch = session.preferredLaunchMonitor;
+  monitors.fourth = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const engine::MonitorEntry& monitor = layout.monitors[i];
+    monitors.first[i] = EdgesOf(scaled ? monitor.b : monitor.a);
+    monitors.second[i] = EdgesOf(scaled ? monitor.d : monitor.c);
+    if (dpi.present) {
+      dpi.first[i] = monitor.dpi;
+      dpi.second[i] = scaled ? kFullScalePercent : monitor.scalePercent;
+    }
+  }
+}
+
 PlatformLayerInterface* QxCreatePlatformLayer(uint32_t* requestedVersion) {
   uint32_t version = requestedVersion ? *requestedVersion : kPlatformLayerVersion2;
   if (version != kPlatformLayerVersion1 && version != kPlatformLayerVersion2) {
@@ -559,7 +563,7 @@ uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name) {
   return record.channel;
 }
 
-bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value) {
+bool WdQueryClass6(engine::DriverRecord* driver, uint32_t* value) {
   engine::PositionInfo info{};
   const bool answered = WdQueryInfo(driver, engine::wd_class::kPositionInfo, &info, sizeof info);
   if (value) *value = answered ? info.value : 0;

@@ -126,6 +126,9 @@ uint32_t MonitorCount(const engine::MonitorLayout& layout);
 // The bounding rectangle of the layout's monitors (rectangle B when the layout is scaled, else A), always
 // containing the origin.
 base::Rect MonitorBoundingRect(const engine::MonitorLayout& layout);
+// The monitor section (and the DPI section) of a capability record from a layout, as capability 17 sends it:
+// rectangles B and D of a scaled layout, else A and C.
+void FillMonitorInfo(const engine::MonitorLayout& layout, const QxSessionContext& session, QxCapabilityRecord& record);
 
 // The folder of the process's executable file: its path up to, not including, the last backslash or slash; the
 // whole path when it holds neither.
@@ -139,6 +142,6 @@ void PlSetEventCallback(PlEventCallback callback, uint64_t context);
 // longer than seven characters.
 uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name);
 
-// WD class 54: true when the engine knows the position (word 8 set, word 12 clear); value gets word 16, or 0 when
-// the query fails.
-bool QueryPositionInfo(engine::DriverRecord* driver, uint32_t* value = nullptr);
+// WD query class 54: true when the engine knows the position (word 8 set, word 12 clear), which telemetry takes to
+// mean a seamless session; value gets word 16, or 0 when the query fails.
+bool WdQueryClass6(engine::DriverRecord* driver, uint32_t* value = nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // QxProtocolMutex: the one process-wide, non-recursive mutex of the protocol engine. It is held around every command
-// handler but INIT's. Code that handlers reach must never take it again: a capability update, which handlers send,
-// sends without it.
+// handler but INIT's, and by the visually-ready timers. Take it through QxProtocolLock: code that runs both inside
+// handlers and outside them (a capability update, the callback registry) then takes it only where this thread does
+// not hold it already.
 //
 // Lock order, the one place it is written down (take them top to bottom, never upwards):
 //   1. a session's dispatchMutex (one buffer of that session is dispatched at a time; recursive for the
@@ -14,3 +15,20 @@
 #include <mutex>
 
 std::mutex& QxProtocolMutex();
+
+// Whether this thread holds QxProtocolMutex through a QxProtocolLock.
+bool QxProtocolMutexHeldHere();
+
+// Holds QxProtocolMutex for a scope, unless this thread holds it already; then it does nothing.
+class QxProtocolLock {
+ public:
+  QxProtocolLock();
+  // For a mutex that this thread has just taken itself (a try_lock that succeeded): the lock releases it.
+  explicit QxProtocolLock(std::adopt_lock_t);
+  ~QxProtocolLock();
+  QxProtocolLock(const QxProtocolLock&) = delete;
+  QxProtocolLock& operator=(const QxProtocolLock&) = delete;
+
+ private:
+  bool owns_ = false;
+};

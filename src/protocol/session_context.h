@@ -18,6 +18,7 @@
 #include "protocol/commands/round_trip.h"
 #include "protocol/commands/screen_capture.h"
 #include "protocol/decode_staging.h"
+#include "protocol/visually_ready.h"
 
 namespace engine {
 struct DriverRecord;
@@ -127,6 +128,10 @@ struct QxSessionContext {
   std::unique_ptr<LossTolerantComponent, LossTolerantDeleter> lossTolerant;
   // The screen captures being sent, another session resource.
   std::unique_ptr<ScreenCaptureWorkers> captureWorkers;
+  // Made by the first drawing start, kept across stops, destroyed by the teardown; guarded by QxProtocolMutex.
+  std::unique_ptr<Qx2VisReady> visReady;
+  // The driver's own entry in the visually-ready registry, from open to close; -1 for none.
+  int visuallyReadyCallbackId = -1;
 
   // Codec switches of capability probing.
   uint8_t enableH265 = 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/capabilities/capability_record.h"
 #include "protocol/platform_layer.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
@@ -241,7 +242,7 @@ void Qx2VisReady::FailsafeTimer(void* context) {
   auto* timerContext = static_cast<TimerContext*>(context);
   Qx2VisReady* tracker = LockForCallback(timerContext);
   if (!tracker) return;
-  std::lock_guard lock(QxProtocolMutex(), std::adopt_lock);
+  const QxProtocolLock lock(std::adopt_lock);
   if (tracker->failsafe_.context.get() != timerContext) {
     DVQ_TRACE(DVQ_WARNING, "FailsafeTimer: not the tracker's failsafe timer");
     return;
@@ -253,7 +254,7 @@ void Qx2VisReady::FullyCoveredTimer(void* context) {
   auto* timerContext = static_cast<TimerContext*>(context);
   Qx2VisReady* tracker = LockForCallback(timerContext);
   if (!tracker) return;
-  std::lock_guard lock(QxProtocolMutex(), std::adopt_lock);
+  const QxProtocolLock lock(std::adopt_lock);
   if (tracker->fullyCovered_.context.get() != timerContext) {
     DVQ_TRACE(DVQ_WARNING, "FullyCoveredTimer: not the tracker's fully-covered timer");
     return;
@@ -268,7 +269,7 @@ void Qx2VisReady::FullyCoveredTimer(void* context) {
 
 int Qx2RegisterVisuallyReadyCallback(VisuallyReadyCallback callback) {
   if (!callback) return -1;
-  std::lock_guard lock(QxProtocolMutex());
+  const QxProtocolLock lock;
   Registry& registry = TheRegistry();
   const int id = ++registry.lastId;
   registry.callbacks.emplace(id, callback);
@@ -276,15 +277,41 @@ int Qx2RegisterVisuallyReadyCallback(VisuallyReadyCallback callback) {
 }
 
 int Qx2UnregisterVisuallyReadyCallback(int id) {
-  std::lock_guard lock(QxProtocolMutex());
+  const QxProtocolLock lock;
   return TheRegistry().callbacks.erase(id) ? 1 : 0;
 }
 
 VisuallyReadyCallbacks SnapshotVisuallyReadyCallbacks() {
-  std::lock_guard lock(QxProtocolMutex());
+  const QxProtocolLock lock;
   return TheRegistry().callbacks;
 }
 
 void NotifyVisuallyReadyCallbacks(QxSessionContext* session, const VisuallyReadyCallbacks& callbacks, uint8_t kind) {
   for (const auto& [id, callback] : callbacks) callback(session, static_cast<uint32_t>(id), kind);
+}
+
+std::vector<base::Rect> VisuallyReadyMonitors(const QxCapabilityRecord& client) {
+  const auto& section = client.monitors;
+  const int count = std::min<int>(section.count, QxCapabilityRecord::kMaxMonitors);
+  std::vector<base::Rect> monitors;
+  monitors.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const QxCapabilityRecord::Edges& e = section.first[i];
+    monitors.push_back({e.left, e.top, e.right, e.bottom});
+  }
+  return monitors;
+}
+
+void MarkVisuallyDrawn(QxSessionContext& session, const base::Rect& rect, uint8_t kind) {
+  if (session.visReady) session.visReady->SetCellRect(rect, kind);
+}
+
+void MarkVisuallyDrawn(QxSessionContext& session, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                       uint8_t kind) {
+  if (!session.visReady) return;
+  const auto cut = [](int64_t edge) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(edge, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  session.visReady->SetCellRectByEdges(cut(left), cut(top), cut(right), cut(bottom), kind);
 }

@@ -23,6 +23,7 @@
 #include "protocol/platform_timer.h"
 
 struct QxSessionContext;
+struct QxCapabilityRecord;
 
 // Called with (session, registration id, kind).
 using VisuallyReadyCallback = void (*)(QxSessionContext* session, uint32_t id, uint8_t kind);
@@ -126,10 +127,21 @@ class Qx2VisReady {
   std::vector<Monitor> monitors_;
 };
 
-// The process-wide registry. Register and unregister take QxProtocolMutex; they must not be called with it held.
+// The process-wide registry, guarded by QxProtocolMutex, which these take unless this thread holds it already. A
+// callback runs with the mutex held and so must not register or unregister.
 int Qx2RegisterVisuallyReadyCallback(VisuallyReadyCallback callback);
 int Qx2UnregisterVisuallyReadyCallback(int id);
 // A copy of the registry taken under QxProtocolMutex.
 VisuallyReadyCallbacks SnapshotVisuallyReadyCallbacks();
 // Calls each entry of a copy with (session, id, kind), without the mutex.
 void NotifyVisuallyReadyCallbacks(QxSessionContext* session, const VisuallyReadyCallbacks& callbacks, uint8_t kind);
+
+// The client's own monitors of a capability record's monitor section: the grid of a start never comes from sizes
+// that the server sent.
+std::vector<base::Rect> VisuallyReadyMonitors(const QxCapabilityRecord& client);
+
+// The marks of drawing handlers, on the session's tracker when it has one; the caller holds QxProtocolMutex. Edges
+// are cut to 32 bits, so that a far destination plus a size cannot wrap.
+void MarkVisuallyDrawn(QxSessionContext& session, const base::Rect& rect, uint8_t kind);
+void MarkVisuallyDrawn(QxSessionContext& session, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                       uint8_t kind);

@@ -4,6 +4,7 @@
 #include "display/sys_decode_buffer.h"
 #include "probe_fixture.h"
 #include "probing/bitmap_file.h"
+#include "probing/decoders/decode_buffer_manager.h"
 #include "probing/decoders/probe_log.h"
 #include "probing/decoders/video_decoder.h"
 #include "win32/files.h"
@@ -39,14 +40,22 @@ class BitmapFileTest : public ProbeTest {
     std::ofstream(HostFilePath(path), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  static std::shared_ptr<ovn::gfx::SysDecodeBuffer> Frame(uint32_t width, uint32_t height, uint8_t shade) {
-    auto buffer = std::make_shared<ovn::gfx::SysDecodeBuffer>();
-    EXPECT_TRUE(buffer->Resize(width, height, ovn::gfx::kPixelFormat32Bit));
-    const uint32_t stride = buffer->GetInfo().stride;
+  // A texture buffer of the manager whose pixels count up from shade; flip changes one byte of one row.
+  std::shared_ptr<ovn::gfx::IDecodeBuffer> Frame(uint32_t width, uint32_t height, uint8_t shade, int flipRow = -1) {
+    auto buffer = manager_.CreateDecodeBuffer(width, height);
+    EXPECT_TRUE(buffer);
+    std::vector<uint8_t> pixels(size_t{width} * 4 * height);
     for (uint32_t y = 0; y < height; ++y)
-      for (uint32_t x = 0; x < width * 4; ++x) buffer->Data()[y * stride + x] = static_cast<uint8_t>(shade + x + y);
+      for (uint32_t x = 0; x < width * 4; ++x) pixels[y * width * 4 + x] = static_cast<uint8_t>(shade + x + y);
+    if (flipRow >= 0) pixels[size_t(flipRow) * width * 4 + 7] ^= 1;
+    win32::ComPtr<ID3D11DeviceContext> context;
+    manager_.Device()->GetImmediateContext(context.ReleaseAndGetAddressOf());
+    context->UpdateSubresource(reinterpret_cast<ID3D11Texture2D*>(buffer->Data()), 0, nullptr, pixels.data(), width * 4,
+                               0);
     return buffer;
   }
+
+  DecodeBufferManager manager_;
 };
 
 TEST_F(BitmapFileTest, ASavedBitmapIsATopDownFileThatReadsBack) {
@@ -93,30 +102,36 @@ TEST_F(BitmapFileTest, AHeaderThatPromisesMoreThanTheFileHoldsIsRefused) {
 
 TEST_F(BitmapFileTest, AFrameIsComparedRowByRowWithItsReference) {
   const auto frame = Frame(16, 8, 10);
-  ASSERT_TRUE(VideoDecoder::SaveBitmap(frame.get(), MachineFile("reference.bmp")));
-  EXPECT_TRUE(VideoDecoder::CompareBitmap(frame.get(), MachineFile("reference.bmp")));
+  ASSERT_TRUE(manager_.SaveBitmap(frame.get(), MachineFile("reference.bmp")));
+  EXPECT_TRUE(manager_.CompareBitmap(frame.get(), MachineFile("reference.bmp")));
 
-  const auto changed = Frame(16, 8, 10);
-  changed->Data()[5 * changed->GetInfo().stride + 7] ^= 1;
-  EXPECT_FALSE(VideoDecoder::CompareBitmap(changed.get(), MachineFile("reference.bmp")));
+  EXPECT_FALSE(manager_.CompareBitmap(Frame(16, 8, 10, 5).get(), MachineFile("reference.bmp")));
   ASSERT_FALSE(g_messages.empty());
   EXPECT_EQ(g_messages.back(),
             "ovn::gfx::decoder::DecodeBufferManager::CompareBitmap: CompareBitmap failed, line number 5");
 
-  EXPECT_FALSE(VideoDecoder::CompareBitmap(Frame(8, 8, 10).get(), MachineFile("reference.bmp")));
+  EXPECT_FALSE(manager_.CompareBitmap(Frame(8, 8, 10).get(), MachineFile("reference.bmp")));
   EXPECT_NE(g_messages.back().find("bitmap size does not match"), std::string::npos);
 }
 
 TEST_F(BitmapFileTest, AReferenceOf24BitsDoesNotMatchAFrameOf32) {
-  std::vector<uint8_t> file = HostBytes([] {
-    const auto frame = Frame(4, 2, 0);
-    VideoDecoder::SaveBitmap(frame.get(), MachineFile("deep.bmp"));
-    return MachineFile("deep.bmp");
-  }());
+  const auto frame = Frame(4, 2, 0);
+  ASSERT_TRUE(manager_.SaveBitmap(frame.get(), MachineFile("deep.bmp")));
+  std::vector<uint8_t> file = HostBytes(MachineFile("deep.bmp"));
   file[28] = 24;
   WriteHost(MachineFile("deep.bmp"), file);
-  EXPECT_FALSE(VideoDecoder::CompareBitmap(Frame(4, 2, 0).get(), MachineFile("deep.bmp")));
+  EXPECT_FALSE(manager_.CompareBitmap(frame.get(), MachineFile("deep.bmp")));
   EXPECT_NE(g_messages.back().find("bitmap format does not match"), std::string::npos);
+}
+
+TEST_F(BitmapFileTest, OnlyTextureBuffersAreCopiedBack) {
+  ovn::gfx::SysDecodeBuffer memory;
+  ASSERT_TRUE(memory.Resize(4, 2, ovn::gfx::kPixelFormat32Bit));
+  ProbeBitmap bitmap;
+  EXPECT_FALSE(manager_.CopyBitmap(&memory, bitmap));
+  EXPECT_FALSE(manager_.CopyBitmap(nullptr, bitmap));
+  // A decoder without a manager has made no buffer to copy.
+  EXPECT_FALSE(VideoDecoder().CopyBitmap(Frame(4, 2, 0).get(), bitmap));
 }
 
 TEST_F(BitmapFileTest, ASolidColourFileHasNoHeader) {

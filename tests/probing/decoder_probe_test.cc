@@ -1,7 +1,7 @@
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "display/sys_decode_buffer.h"
 #include "gfx/decode_buffer.h"
 #include "probe_fixture.h"
 #include "probing/decoders/probe_log.h"
@@ -92,19 +92,66 @@ TEST_F(DecoderProbeTest, DataThatCannotBeDecodedAndEmptyStreamsAreNotSupported) 
   EXPECT_FALSE(xdecode::XdClose(context.handle));
 }
 
-TEST_F(DecoderProbeTest, ADecodedFrameIsInTheBuffer) {
+TEST_F(DecoderProbeTest, ADecodedFrameIsInTheTexture) {
   const DecodeParam frame = SingleFrameTests().at(0);
-  const auto buffer = VideoDecoder().DecodeSingleFrame(
-      frame.path, {xdecode::kCodecH265, 13, frame.width, frame.height, std::nullopt, false});
+  VideoDecoder decoder;
+  const auto buffer =
+      decoder.DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, frame.width, frame.height, std::nullopt, false});
   ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->Kind(), uint32_t{ovn::gfx::kDecodeBufferD3D11Texture});
   const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
   EXPECT_EQ(info.description.width, 3840u);
   EXPECT_EQ(info.description.height, 2160u);
   EXPECT_EQ(info.stride, 15360u);
+  ovn::gfx::ProbeBitmap bitmap;
+  ASSERT_TRUE(decoder.CopyBitmap(buffer.get(), bitmap));
+  EXPECT_EQ(bitmap.width, 3840u);
+  EXPECT_EQ(bitmap.stride, 15360u);
+  EXPECT_EQ(bitmap.pixels.size(), 33'177'600u);
+  EXPECT_EQ(bitmap.format, 3u);
   // The test source is not a black picture.
   uint64_t sum = 0;
-  for (uint32_t x = 0; x < 3840 * 4; ++x) sum += buffer->Data()[size_t{1080} * info.stride + x];
+  for (uint32_t x = 0; x < 3840 * 4; ++x) sum += bitmap.pixels[size_t{1080} * bitmap.stride + x];
   EXPECT_GT(sum, 0u);
+}
+
+TEST_F(DecoderProbeTest, AFrameOfAnotherSizeThanTheTextureIsNoFrame) {
+  const DecodeParam frame = SingleFrameTests().at(0);
+  EXPECT_FALSE(
+      VideoDecoder().DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, 1920, 1080, std::nullopt, false}));
+}
+
+// Parameter sets alone are accepted, but make no picture: the texture holds no frame.
+TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileIntoBuffer(SingleFrameTests().at(0).path, bytes));
+  constexpr uint8_t kFirstNonPictureType = 32;
+  size_t cut = 0;
+  for (size_t at = 0; at + 3 < bytes.size() && cut == 0; ++at) {
+    if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1 &&
+        ((bytes[at + 3] >> 1) & 0x3F) < kFirstNonPictureType)
+      cut = at;
+  }
+  ASSERT_GT(cut, 0u);
+  bytes.resize(cut);
+  const std::string headers = "C:\\headers.h265";
+  std::ofstream(HostFilePath(headers), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), cut);
+
+  const DecoderSetup setup{xdecode::kCodecH265, 13, 3840, 2160, std::nullopt, false};
+  VideoDecoder decoder;
+  DecodeContext context;
+  ASSERT_TRUE(decoder.CreateDecodeContext(setup, context));
+  xdecode::XdPicture picture{0, 3840, 2160};
+  xdecode::XdDecodeInput input{};
+  input.picture = &picture;
+  input.data = bytes.data();
+  input.size = static_cast<uint32_t>(bytes.size());
+  input.buffer = context.buffer.get();
+  EXPECT_TRUE(xdecode::XdDecode(context.handle, input));
+  EXPECT_EQ(context.buffer->GetInfo().stride, 0u);
+  xdecode::XdClose(context.handle);
+
+  EXPECT_FALSE(decoder.DecodeSingleFrame(headers, setup));
 }
 
 TEST_F(DecoderProbeTest, CachedStreamResultsAreNotMeasuredAgain) {
@@ -137,6 +184,35 @@ TEST_F(DecoderProbeTest, DecodeTimesAreStoredInTheirLow32Bits) {
   DecodeResult result;
   ASSERT_TRUE(cache.ReadEntry(kCodecH264, kFormatYuv420, result));
   EXPECT_EQ(result, (DecodeResult{true, 600, 5, 80}));
+}
+
+TEST_F(DecoderProbeTest, TheResultMapIsLoadedAndSavedWhole) {
+  Cache(kCodecH264, kFormatYuv420, true, 75);
+  DecoderCaps caps(std::make_shared<ScriptedDecoderLibrary>());
+  ASSERT_TRUE(caps.LoadCachedResults());
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecH264, kFormatYuv420), 75u);
+  // A pair that was only asked about is saved with zeros.
+  EXPECT_EQ(caps.GetFramesPerSecond(kCodecAv1, kFormatYuv422), 0u);
+  ASSERT_TRUE(caps.SaveResults());
+  DecoderCapsCache cache;
+  DecodeResult asked{true, 9, 9, 9};
+  ASSERT_TRUE(cache.ReadEntry(kCodecAv1, kFormatYuv422, asked));
+  EXPECT_EQ(asked, (DecodeResult{false, 0, 0, 0}));
+}
+
+TEST_F(DecoderProbeTest, TheProcessWideProbeIsMadeByItsFirstTest) {
+  auto scripted = std::make_shared<ScriptedDecoderLibrary>();
+  scripted->frameDecodes = true;
+  DefaultDecodeTester() = scripted;
+  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), 0u);
+  EXPECT_FALSE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(GetLastTaskResult(), 0u);
+  EXPECT_TRUE(DecodeSingleFrame(SingleFrameTests(), true));
+  EXPECT_TRUE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(GetFramesPerSecond(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), uint32_t{kCodecH265});
+  EXPECT_EQ(scripted->singleFrames, 1);
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ namespace {
 
 TEST(D3DErrorTextTest, CodesWithoutASystemTextGetTheFallbackText) {
   EXPECT_EQ(ovn::gfx::D3DErrorText(static_cast<HRESULT>(0x80040205)), "IDispatch error #5");
-  EXPECT_EQ(ovn::gfx::D3DErrorText(static_cast<HRESULT>(0x887A0001)), "Unknown error 0x887A0001");
+  EXPECT_EQ(ovn::gfx::D3DErrorText(static_cast<HRESULT>(0x887A00F1)), "Unknown error 0x887A00F1");
+  // The system's own text loses its line break.
+  EXPECT_EQ(ovn::gfx::D3DErrorText(E_INVALIDARG), "A parameter is not valid.");
 }
 
 }  // namespace

@@ -1,26 +1,104 @@
 #include "probing/renderer/render_self_check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "engine/helper_libraries.h"
 #include "gfx/gfx_render.h"
+#include "gfx/surface.h"
 #include "probe_fixture.h"
+#include "probing/renderer/test_render_context.h"
+#include "win32/machine_testing.h"
 
 namespace probing_test {
 namespace {
 
 using namespace ovn::gfx;
 
+GfxRenderContext& ContextOf(const RendererParams& startRecord) {
+  return **reinterpret_cast<GfxRenderContext* const*>(startRecord.context);
+}
+
+// The engine type that the self-check configured the context for.
+uint32_t EngineOf(const RendererParams& startRecord) {
+  const GfxRenderContext& context = ContextOf(startRecord);
+  switch (context.EngineFlags()) {
+    case 0x91:
+      return D3D_ENGINE;
+    case 0x85:
+      return COPY_ENGINE;
+    case 0x89:
+      return COMPUTE_ENGINE;
+    case 0x9D:
+      return ALL_ENGINES;
+    default:
+      return context.SoftwareAdapter() ? WARP : GPU;
+  }
+}
+
+// A session's engine tables as the renderer library binds them: only the graphics library, counting mode objects.
+struct SessionTables {
+  static inline std::atomic<int> made{0};
+  static inline std::atomic<int> released{0};
+  static constexpr uint64_t kObject = 0x5E55;
+
+  static uint32_t Bind(const char* name, void*, const void** table) {
+    if (std::string_view(name) != engine::library_name::kGraphics) return 4;
+    *table = &graphics;
+    return 0;
+  }
+  static uint32_t Make(uint32_t, const engine::ModeArgument*, uint64_t* object) {
+    ++made;
+    *object = kObject;
+    return 0;
+  }
+  static uint32_t Release(uint64_t* object) {
+    if (*object == kObject) ++released;
+    return 0;
+  }
+  static inline engine::GraphicsLibrary graphics = [] {
+    engine::GraphicsLibrary library{};
+    library.createModeObject = Make;
+    library.releaseModeObject = Release;
+    return library;
+  }();
+  static inline engine::EngineFunctionTable root{{}, Bind};
+};
+
 class RenderSelfCheckTest : public ProbeTest {
  protected:
+  void SetUp() override {
+    ProbeTest::SetUp();
+    RendererRetryWait() = [this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); };
+  }
+  void TearDown() override {
+    TestRendererMaker() = [](const RendererParams& record) { return GfxInitRenderer(&record); };
+    RendererRetryWait() = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
+    win32::testing::ClearFailures();
+    ProbeTest::TearDown();
+  }
   static RenderSelfCheckParams AllEngines() { return {{0, 1, 2, 3, 4, 5}, false, false}; }
   RenderCapsCache store_;
+  std::vector<int64_t> waits_;
 };
 
 TEST_F(RenderSelfCheckTest, TheFirstRunTestsEveryEngineAndTheSecondNone) {
-  int made = 0;
-  TestRendererMaker() = [&made](uint32_t, const RendererParams& params) {
-    ++made;
-    return GfxInitRenderer(&params);
+  std::vector<uint32_t> engines, words;
+  TestRendererMaker() = [&](const RendererParams& record) {
+    engines.push_back(EngineOf(record));
+    words.push_back(ContextOf(record).EngineFlags());
+    const HWND window = reinterpret_cast<HWND>(record.window);
+    EXPECT_TRUE(IsWindow(window) && !IsWindowVisible(window));
+    EXPECT_EQ(record.width, 1920u);
+    EXPECT_EQ(record.height, 1200u);
+    EXPECT_EQ(ContextOf(record).Window(), record.window);
+    EXPECT_EQ(ContextOf(record).Settings()->presentInterval, 0);
+    return GfxInitRenderer(&record);
   };
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run(AllEngines()));
-  EXPECT_EQ(made, 6);
+  EXPECT_EQ(engines, (std::vector<uint32_t>{WARP, GPU, D3D_ENGINE, COPY_ENGINE, COMPUTE_ENGINE, ALL_ENGINES}));
+  EXPECT_EQ(words, (std::vector<uint32_t>{0, 0, 145, 133, 137, 157}));
   EXPECT_EQ(store_.ReadRunState(), uint32_t{kRunStateOther});
   for (uint32_t engine = WARP; engine <= ALL_ENGINES; ++engine) {
     RenderResult result{engine};
@@ -30,16 +108,16 @@ TEST_F(RenderSelfCheckTest, TheFirstRunTestsEveryEngineAndTheSecondNone) {
     EXPECT_EQ(result.FramePerSecond, result.RenderTimeInMs ? 1000 / result.RenderTimeInMs : 100000);
   }
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run(AllEngines()));
-  EXPECT_EQ(made, 6);
+  EXPECT_EQ(engines.size(), 6u);
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->IsRenderSupported(COPY_ENGINE));
 }
 
 TEST_F(RenderSelfCheckTest, ARunThatDiedLeavesEveryEngineUnsupported) {
   ASSERT_TRUE(store_.WriteRunState(true));
   int made = 0;
-  TestRendererMaker() = [&made](uint32_t, const RendererParams& params) {
+  TestRendererMaker() = [&made](const RendererParams& record) {
     ++made;
-    return GfxInitRenderer(&params);
+    return GfxInitRenderer(&record);
   };
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run(AllEngines()));
   EXPECT_EQ(made, 0);
@@ -57,13 +135,82 @@ TEST_F(RenderSelfCheckTest, AnUnknownEngineFailsTheRunButTheOthersAreSaved) {
   EXPECT_EQ(compute.FramePerSecond, 142u);
 }
 
-TEST_F(RenderSelfCheckTest, ARendererThatCannotBeMadeIsNotSupported) {
-  TestRendererMaker() = [](uint32_t engine, const RendererParams& params) {
-    return engine == GPU ? nullptr : GfxInitRenderer(&params);
+TEST_F(RenderSelfCheckTest, ARendererIsAskedForFiveTimesWithGrowingWaits) {
+  int calls = 0;
+  // GPU never starts; D3D_ENGINE starts at its third attempt.
+  TestRendererMaker() = [&calls](const RendererParams& record) -> GfxRenderer* {
+    const uint32_t engine = EngineOf(record);
+    if (engine == GPU) return nullptr;
+    if (engine == D3D_ENGINE && ++calls < 3) return nullptr;
+    return GfxInitRenderer(&record);
   };
-  EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run({{0, 1}, false, true}));
-  EXPECT_TRUE(CreateGfxRenderSelfCheck()->IsRenderSupported(WARP));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run({{GPU, D3D_ENGINE}, false, true}));
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(waits_, (std::vector<int64_t>{50, 100, 200, 400, 50, 100}));
+  EXPECT_NE(lines.find("[TestGfxRenderContext] GfxInitRenderer failed (attempt 4/5), retrying in 400 ms...\n"),
+            std::string::npos);
+  EXPECT_EQ(lines.find("(attempt 5/5)"), std::string::npos);
+  EXPECT_NE(lines.find("[TestGfxRenderContext] GfxInitRenderer failed (attempt 1/5), retrying in 50 ms...\n"
+                       "[TestGfxRenderContext] GfxInitRenderer failed (attempt 2/5), retrying in 100 ms...\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6);
   EXPECT_FALSE(CreateGfxRenderSelfCheck()->IsRenderSupported(GPU));
+  EXPECT_TRUE(CreateGfxRenderSelfCheck()->IsRenderSupported(D3D_ENGINE));
+}
+
+TEST_F(RenderSelfCheckTest, ARunThatCannotStartGivesBackItsTables) {
+  GfxLoadTable(&SessionTables::root, 1);
+  win32::testing::FailEveryCall("RegSetValueExW", ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(CreateGfxRenderSelfCheck()->Run(AllEngines()));
+  win32::testing::ClearFailures();
+  EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run({{WARP}, false, false}));
+  // The session closes: nothing of it, and nothing of the failed run, stays loaded.
+  GfxUnloadTable();
+  const int made = SessionTables::made;
+  RendererParams params{};
+  GfxInitRenderer(&params)->Release();
+  EXPECT_EQ(SessionTables::made, made);
+}
+
+TEST_F(RenderSelfCheckTest, ASessionDrawingWhileTheSelfCheckRunsIsNotHarmed) {
+  GfxLoadTable(&SessionTables::root, 1);
+  const int made = SessionTables::made, released = SessionTables::released;
+  RendererParams params{};
+  params.width = 64;
+  params.height = 64;
+  GfxRenderer* session = GfxInitRenderer(&params);
+  GfxSurface* surface = session->CreateSurface(0, 64, 64);
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0}, wrong{0};
+  std::thread drawing([&] {
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    for (uint8_t shade = 1; !done || frames < 2; ++shade, ++frames) {
+      const base::Rect all{0, 0, 64, 64};
+      const GfxColor colour = GfxColor::Rgb(shade, 0, 0);
+      surface->SolidFill(&all, &colour, 0, nullptr);
+      GfxBitmap* bitmap = surface->CreateReadbackBitmap();
+      bitmap->CopyOut({}, false, pixels.data(), 64 * 4, 1);
+      surface->ReleaseReadbackBitmap(bitmap);
+      if (pixels[2] != shade || pixels[pixels.size() - 2] != shade) ++wrong;
+    }
+  });
+  EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run(AllEngines()));
+  done = true;
+  drawing.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(frames, 0);
+  // The session's renderer keeps its engine object, and the session's tables are in force again.
+  EXPECT_EQ(SessionTables::released, released);
+  session->DestroySurface(surface);
+  surface->Release();
+  session->Release();
+  EXPECT_EQ(SessionTables::released, released + 1);
+  GfxInitRenderer(&params)->Release();
+  EXPECT_EQ(SessionTables::made, made + 2);
+  GfxUnloadTable();
+  GfxInitRenderer(&params)->Release();
+  EXPECT_EQ(SessionTables::made, made + 2);
 }
 
 }  // namespace
@@ -71,8 +218,6 @@ TEST_F(RenderSelfCheckTest, ARendererThatCannotBeMadeIsNotSupported) {
 
 namespace probing_test {
 namespace {
-
-using namespace ovn::gfx;
 
 // The real surface, but the last copy of each frame leaves one pixel of D black.
 class OneWrongPixelSurface final : public GfxSurface {
@@ -136,7 +281,7 @@ class OneWrongPixelSurface final : public GfxSurface {
 
 class OneWrongPixelRenderer final : public GfxRenderer {
  public:
-  explicit OneWrongPixelRenderer(GfxRenderer* inner) : inner_(inner) {}
+  explicit OneWrongPixelRenderer(GfxRenderer* inner, uint32_t kind = 0) : inner_(inner), kind_(kind) {}
   void Release() override {
     inner_->Release();
     delete this;
@@ -151,7 +296,9 @@ class OneWrongPixelRenderer final : public GfxRenderer {
   void DestroySurface(GfxSurface* surface) override {
     inner_->DestroySurface(static_cast<OneWrongPixelSurface*>(surface)->Inner());
   }
-  uint32_t Kind() const override { return inner_->Kind(); }
+  uint32_t Kind() const override { return kind_ ? kind_ : inner_->Kind(); }
+  GfxContext* Context() override { return inner_->Context(); }
+  void Stop() override { inner_->Stop(); }
   GfxRenderTarget* RenderTarget() override { return inner_->RenderTarget(); }
   FrameTimingRecord* FrameTiming() override { return inner_->FrameTiming(); }
   bool Capture(const base::Rect& rect, std::span<uint8_t> pixels) override { return inner_->Capture(rect, pixels); }
@@ -165,21 +312,36 @@ class OneWrongPixelRenderer final : public GfxRenderer {
 
  private:
   GfxRenderer* inner_;
+  uint32_t kind_;
 };
 
-TEST_F(ProbeTest, AnEngineThatDrawsOneWrongPixelIsNotSupported) {
-  TestRendererMaker() = [](uint32_t engine, const RendererParams& params) -> GfxRenderer* {
+class OddRendererTest : public ProbeTest {
+ protected:
+  void TearDown() override {
+    TestRendererMaker() = [](const RendererParams& record) { return GfxInitRenderer(&record); };
+    ProbeTest::TearDown();
+  }
+};
+
+TEST_F(OddRendererTest, AnEngineThatDrawsOneWrongPixelOrIsOfAnotherKindIsNotSupported) {
+  TestRendererMaker() = [](const RendererParams& params) -> GfxRenderer* {
     GfxRenderer* real = GfxInitRenderer(&params);
-    return engine == D3D_ENGINE && real ? new OneWrongPixelRenderer(real) : real;
+    const uint32_t engine = EngineOf(params);
+    if (engine == D3D_ENGINE && real) return new OneWrongPixelRenderer(real);
+    if (engine == COPY_ENGINE && real) return new OneWrongPixelRenderer(real, 4);
+    return real;
   };
-  ASSERT_TRUE(CreateGfxRenderSelfCheck()->Run({{WARP, D3D_ENGINE}, false, false}));
+  ASSERT_TRUE(CreateGfxRenderSelfCheck()->Run({{WARP, D3D_ENGINE, COPY_ENGINE}, false, false}));
   RenderCapsCache store;
-  RenderResult wrong{D3D_ENGINE}, right{WARP};
-  ASSERT_TRUE(store.ReadRenderSupport(wrong));
+  for (const uint32_t engine : {D3D_ENGINE, COPY_ENGINE}) {
+    RenderResult wrong{engine};
+    ASSERT_TRUE(store.ReadRenderSupport(wrong));
+    EXPECT_FALSE(wrong.Supported) << engine;
+    EXPECT_EQ(wrong.NumberOfFrames, 0u);
+    EXPECT_EQ(wrong.FramePerSecond, 0u);
+  }
+  RenderResult right{WARP};
   ASSERT_TRUE(store.ReadRenderSupport(right));
-  EXPECT_FALSE(wrong.Supported);
-  EXPECT_EQ(wrong.NumberOfFrames, 0u);
-  EXPECT_EQ(wrong.FramePerSecond, 0u);
   EXPECT_TRUE(right.Supported);
 }
 

@@ -17,6 +17,7 @@ constexpr uint8_t kSolidFill = 0x9C;
 constexpr uint8_t kStartStopwatch = 0xAE;
 constexpr uint8_t kStopStopwatch = 0xAF;
 constexpr uint8_t kWriteDiskObjects = 0xAA;
+constexpr uint8_t kLossTolerantPayload = 0xCF;
 
 // A command that answers upstream, so that a test sees whether it ran.
 StreamBuilder& Stop(StreamBuilder& b, uint16_t id) {
@@ -163,6 +164,29 @@ TEST_F(DispatcherTest, ARejectedOperandLetThroughRunsTheNextCommand) {
   again.Command(kStartStopwatch).U16(300);
   Stop(again, 9);
   EXPECT_TRUE(Dispatch(again.Take()));
+  EXPECT_EQ(Packets().size(), 1u);
+}
+
+// The payload's parser leaves the component's status for the handler: a refused payload that parsing lets through
+// still fails the command, unless execution errors are ignored as well.
+TEST_F(DispatcherTest, ARefusedLossTolerantPayloadFailsItsCommandEvenWhenLetThrough) {
+  StreamBuilder b;
+  b.Command(kLossTolerantPayload);  // before INIT there is no component to take it
+  Stop(b, 6);
+  const Bytes bytes = b.Take();
+
+  session->ignoreParsingErrors = 1;
+  EXPECT_FALSE(Dispatch(bytes));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+  ASSERT_NE(errorInfo.text, nullptr);
+  EXPECT_NE(std::string(errorInfo.text).find("QX Protocol error: Data rejected"), std::string::npos);
+  EXPECT_TRUE(Packets().empty());
+
+  session = std::make_unique<QxSessionContext>();
+  session->platform = &platform;
+  session->ignoreParsingErrors = session->ignoreExecutionErrors = 1;
+  EXPECT_TRUE(Dispatch(bytes));
+  EXPECT_EQ(session->protocolStatus, 0u);
   EXPECT_EQ(Packets().size(), 1u);
 }
 

@@ -3,8 +3,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
+#include <vector>
 
+#include "com_ptr.h"
+#include "d3d11.h"
 #include "decoders/av_decoder.h"
 #include "decoders/yuv_converter.h"
 #include "gfx/decode_buffer.h"
@@ -21,7 +25,8 @@ struct Decoder {
   uint32_t height = 0;
   uint32_t inputs = 0;
   uint32_t pictures = 0;
-  std::mutex lock;  // one decode at a time on a handle
+  std::vector<uint8_t> converted;  // a texture's picture on its way up; kept so that a stream allocates it once
+  std::mutex lock;                 // one decode at a time on a handle
 };
 
 // Handles are numbers, never pointers that a caller could forge.
@@ -59,16 +64,62 @@ bool CodecOf(uint32_t codecType, decoders::VideoCodec& codec) {
   }
 }
 
+constexpr uint32_t kBytesPerPixel = 4;
+
+base::Rect Whole(const decoders::YuvPicture& picture) {
+  return {0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)};
+}
+
+bool WriteToMemory(const decoders::YuvPicture& picture, ovn::gfx::IDecodeBuffer& buffer) {
+  if (!buffer.Resize(picture.width, picture.height, ovn::gfx::kPixelFormat32Bit) || !buffer.Data()) return false;
+  const decoders::BgrxTarget target{buffer.Data(), picture.width, picture.height, buffer.GetInfo().stride};
+  return decoders::ConvertRegion(picture, Whole(picture), target);
+}
+
+// Converts into the decoder's own memory and uploads that through the texture's device, under the device's lock
+// when it has one, as another thread may be copying the previous picture back.
+bool WriteToTexture(Decoder& decoder, const decoders::YuvPicture& picture, ovn::gfx::IDecodeBuffer& buffer) {
+  auto* const texture = reinterpret_cast<ID3D11Texture2D*>(buffer.Data());
+  if (!texture) return false;
+  D3D11_TEXTURE2D_DESC description{};
+  texture->GetDesc(&description);
+  if (description.Width != picture.width || description.Height != picture.height ||
+      description.Format != DXGI_FORMAT_B8G8R8A8_UNORM)
+    return false;
+  const uint32_t stride = picture.width * kBytesPerPixel;
+  try {
+    decoder.converted.resize(size_t{stride} * picture.height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const decoders::BgrxTarget target{decoder.converted.data(), picture.width, picture.height, stride};
+  if (!decoders::ConvertRegion(picture, Whole(picture), target)) return false;
+
+  win32::ComPtr<ID3D11Device> device;
+  texture->GetDevice(device.ReleaseAndGetAddressOf());
+  if (!device) return false;
+  win32::ComPtr<ID3D11DeviceContext> context;
+  device->GetImmediateContext(context.ReleaseAndGetAddressOf());
+  win32::ComPtr<ID3D11Multithread> lock;
+  device.As(lock);
+  if (lock) lock->Enter();
+  context->UpdateSubresource(texture, 0, nullptr, decoder.converted.data(), stride, 0);
+  if (lock) lock->Leave();
+  buffer.SetStride(stride);
+  return true;
+}
+
 bool WritePicture(Decoder& decoder, ovn::gfx::IDecodeBuffer& buffer) {
   decoders::YuvPicture picture;
   if (!decoder.av->Current(picture)) return false;
-  if (buffer.Kind() != ovn::gfx::kDecodeBufferSystemMemory ||
-      !buffer.Resize(picture.width, picture.height, ovn::gfx::kPixelFormat32Bit) || !buffer.Data())
-    return false;
-  const ovn::gfx::DecodeBufferInfo info = buffer.GetInfo();
-  const decoders::BgrxTarget target{buffer.Data(), picture.width, picture.height, info.stride};
-  const base::Rect whole{0, 0, static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height)};
-  return decoders::ConvertRegion(picture, whole, target);
+  switch (buffer.Kind()) {
+    case ovn::gfx::kDecodeBufferSystemMemory:
+      return WriteToMemory(picture, buffer);
+    case ovn::gfx::kDecodeBufferD3D11Texture:
+      return WriteToTexture(decoder, picture, buffer);
+    default:
+      return false;
+  }
 }
 
 }  // namespace

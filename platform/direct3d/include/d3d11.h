@@ -10,6 +10,7 @@
 
 inline constexpr UINT D3D11_SDK_VERSION = 7;
 inline constexpr UINT D3D11_CREATE_DEVICE_BGRA_SUPPORT = 0x20;
+inline constexpr UINT D3D11_CREATE_DEVICE_VIDEO_SUPPORT = 0x800;
 
 enum D3D11_USAGE : UINT {
   D3D11_USAGE_DEFAULT = 0,
@@ -120,6 +121,16 @@ struct ID3D11DeviceContext4 : ID3D11DeviceContext {
   virtual HRESULT Wait(ID3D11Fence* fence, UINT64 value) = 0;
 };
 
+// The device's lock for callers on several threads. Protection only records the wish: the stand-in's device and
+// immediate context take their own locks in any case.
+struct ID3D11Multithread : IUnknown {
+  virtual void Enter() = 0;
+  virtual void Leave() = 0;
+  // Gives the previous setting.
+  virtual BOOL SetMultithreadProtected(BOOL protect) = 0;
+  virtual BOOL GetMultithreadProtected() = 0;
+};
+
 struct ID3D11Device : IUnknown {
   virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* description, const D3D11_SUBRESOURCE_DATA* initial,
                                   ID3D11Texture2D** texture) = 0;
@@ -142,6 +153,7 @@ inline constexpr IID IID_ID3D11DeviceContext = Direct3DInterfaceId(0x1106);
 inline constexpr IID IID_ID3D11DeviceContext4 = Direct3DInterfaceId(0x1107);
 inline constexpr IID IID_ID3D11Device = Direct3DInterfaceId(0x1108);
 inline constexpr IID IID_ID3D11Device5 = Direct3DInterfaceId(0x1109);
+inline constexpr IID IID_ID3D11Multithread = Direct3DInterfaceId(0x110A);
 
 VDQX_INTERFACE_ID(ID3D11DeviceChild, IID_ID3D11DeviceChild);
 VDQX_INTERFACE_ID(ID3D11Resource, IID_ID3D11Resource);
@@ -152,12 +164,15 @@ VDQX_INTERFACE_ID(ID3D11DeviceContext, IID_ID3D11DeviceContext);
 VDQX_INTERFACE_ID(ID3D11DeviceContext4, IID_ID3D11DeviceContext4);
 VDQX_INTERFACE_ID(ID3D11Device, IID_ID3D11Device);
 VDQX_INTERFACE_ID(ID3D11Device5, IID_ID3D11Device5);
+VDQX_INTERFACE_ID(ID3D11Multithread, IID_ID3D11Multithread);
 VDQX_INTERFACE_ID(IDXGIAdapter, IID_IDXGIAdapter);
 VDQX_INTERFACE_ID(IDXGIAdapter1, IID_IDXGIAdapter1);
 VDQX_INTERFACE_ID(IDXGIDevice, IID_IDXGIDevice);
 VDQX_INTERFACE_ID(IDXGIResource, IID_IDXGIResource);
 VDQX_INTERFACE_ID(IDXGIResource1, IID_IDXGIResource1);
 VDQX_INTERFACE_ID(IDXGIFactory, IID_IDXGIFactory);
+VDQX_INTERFACE_ID(IDXGIFactory1, IID_IDXGIFactory1);
+VDQX_INTERFACE_ID(IDXGIFactory2, IID_IDXGIFactory2);
 VDQX_INTERFACE_ID(IDXGIFactory4, IID_IDXGIFactory4);
 
 extern "C" {

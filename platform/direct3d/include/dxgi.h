@@ -121,6 +121,8 @@ inline constexpr IID IID_IDXGIAdapter4 = {0x3c8d99d1, 0x4fbf, 0x4181, {0xa8, 0x2
 inline constexpr IID IID_IDXGIFactory = {0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
 // {770aae78-f26f-4dba-a829-253c83d1b387}
 inline constexpr IID IID_IDXGIFactory1 = {0x770aae78, 0xf26f, 0x4dba, {0xa8, 0x29, 0x25, 0x3c, 0x83, 0xd1, 0xb3, 0x87}};
+// {50c83a1c-e072-4c48-87b0-3630fa36a6d0}
+inline constexpr IID IID_IDXGIFactory2 = {0x50c83a1c, 0xe072, 0x4c48, {0x87, 0xb0, 0x36, 0x30, 0xfa, 0x36, 0xa6, 0xd0}};
 // {1bc6ea02-ef36-464f-bf0c-21ca39e5168a}
 inline constexpr IID IID_IDXGIFactory4 = {0x1bc6ea02, 0xef36, 0x464f, {0xbf, 0x0c, 0x21, 0xca, 0x39, 0xe5, 0x16, 0x8a}};
 // {54ec77fa-1377-44e6-8c32-88fd5f44c84c}
@@ -166,7 +168,10 @@ struct IDXGIFactory1 : IDXGIFactory {
   virtual HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** adapter) = 0;
 };
 
-struct IDXGIFactory4 : IDXGIFactory1 {
+// The swap-chain calls that this level adds are not offered: nothing here presents.
+struct IDXGIFactory2 : IDXGIFactory1 {};
+
+struct IDXGIFactory4 : IDXGIFactory2 {
   // The adapter whose description carries the LUID; DXGI_ERROR_NOT_FOUND when none does.
   virtual HRESULT EnumAdapterByLuid(LUID luid, REFIID iid, void** adapter) = 0;
 };
@@ -194,7 +199,9 @@ struct IDXGIResource1 : IDXGIResource {
 };
 
 extern "C" {
-// Answers IDXGIFactory1 or IDXGIFactory6.
+// Answers IDXGIFactory up to IDXGIFactory6.
 VDQX_PLATFORM_API HRESULT CreateDXGIFactory(REFIID iid, void** factory);
 VDQX_PLATFORM_API HRESULT CreateDXGIFactory1(REFIID iid, void** factory);
+// The flags ask for a debug factory, which this machine makes like any other.
+VDQX_PLATFORM_API HRESULT CreateDXGIFactory2(UINT flags, REFIID iid, void** factory);
 }

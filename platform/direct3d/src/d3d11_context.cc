@@ -82,6 +82,18 @@ void Context11::UpdateSubresource(ID3D11Resource* destination, UINT subresource,
     ReportRefusal("UpdateSubresource: box outside the resource");
     return;
   }
+  const uint32_t width = area.right - area.left;
+  const uint32_t height = area.bottom - area.top;
+  // An idle GPU takes the pixels straight from the caller, as a driver's upload would; a busy one gets a copy.
+  const auto direct = [&] {
+    const std::lock_guard lock(target.storage->mutex);
+    for (UINT row = 0; row < height; ++row) {
+      std::memcpy(target.storage->bytes.data() + uint64_t{area.top + row} * target.rowPitch +
+                      uint64_t{area.left} * kBytesPerPixel,
+                  static_cast<const uint8_t*>(data) + size_t{row} * rowPitch, size_t{width} * kBytesPerPixel);
+    }
+  };
+  if (timeline_.RunIfIdle(direct)) return;
   auto pixels = std::make_shared<ResourceStorage>();
   pixels->width = area.right - area.left;
   pixels->height = area.bottom - area.top;

@@ -122,6 +122,19 @@ DeviceCore& Fence11::Core() {
   return device_->Core();
 }
 
+HRESULT Multithread11::QueryInterface(REFIID iid, void** object) {
+  if (iid == IID_ID3D11Multithread) return QueryFor(this, iid, object, IID_ID3D11Multithread);
+  return device_->QueryInterface(iid, object);
+}
+
+ULONG Multithread11::AddRef() {
+  return device_->AddRef();
+}
+
+ULONG Multithread11::Release() {
+  return device_->Release();
+}
+
 Device11::Device11(win32::ComPtr<IDXGIAdapter> adapter, const DeviceFeaturesNow& features)
     : adapter_(std::move(adapter)), features_(features) {}
 
@@ -133,6 +146,14 @@ HRESULT Device11::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IDXGIDevice*>(this);
     AddRef();
     return S_OK;
+  }
+  if (iid == IID_ID3D11Multithread) {
+    HRESULT injected = S_OK;
+    if (InjectedFailure("ID3D11Device::QueryInterface<ID3D11Multithread>", injected)) {
+      *object = nullptr;
+      return injected;
+    }
+    return multithread_.QueryInterface(iid, object);
   }
   if (iid == IID_ID3D11Device5 && !features_.device5) {
     *object = nullptr;

@@ -2,7 +2,9 @@
 // The Direct3D 11 objects of the stand-in. The immediate context shares the device's reference count (it is part of
 // the device); every other child keeps its device alive.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "com_query.h"
 #include "d3d11.h"
@@ -109,6 +111,25 @@ class Context11 final : public ID3D11DeviceContext4, public StandInObject {
   GpuTimeline timeline_;
 };
 
+// Part of the device, like the immediate context.
+class Multithread11 final : public ID3D11Multithread {
+ public:
+  explicit Multithread11(Device11* device) : device_(device) {}
+
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  void Enter() override { lock_.lock(); }
+  void Leave() override { lock_.unlock(); }
+  BOOL SetMultithreadProtected(BOOL protect) override { return protected_.exchange(protect != FALSE) ? TRUE : FALSE; }
+  BOOL GetMultithreadProtected() override { return protected_ ? TRUE : FALSE; }
+
+ private:
+  Device11* const device_;
+  std::recursive_mutex lock_;
+  std::atomic<bool> protected_{false};
+};
+
 class Device11 final : public win32::ComObject<ID3D11Device5>, public IDXGIDevice, public StandInObject {
  public:
   Device11(win32::ComPtr<IDXGIAdapter> adapter, const DeviceFeaturesNow& features);
@@ -128,6 +149,7 @@ class Device11 final : public win32::ComObject<ID3D11Device5>, public IDXGIDevic
   DeviceCore& Core() override { return *core_; }
 
   bool HasContext4() const { return features_.context4; }
+  ID3D11Multithread* Multithread() { return &multithread_; }
 
  private:
   ~Device11() override;
@@ -135,6 +157,7 @@ class Device11 final : public win32::ComObject<ID3D11Device5>, public IDXGIDevic
   const win32::ComPtr<IDXGIAdapter> adapter_;
   const DeviceFeaturesNow features_;
   const std::shared_ptr<DeviceCore> core_ = std::make_shared<DeviceCore>();
+  Multithread11 multithread_{this};
   // Last, so that its worker stops before the rest goes.
   Context11 context_{this};
 };

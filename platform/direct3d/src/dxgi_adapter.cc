@@ -23,13 +23,8 @@ class Adapter final : public win32::ComObject<IDXGIAdapter4> {
     if (!output) return E_INVALIDARG;
     *output = nullptr;
     const std::vector<win32::MonitorDescription> monitors = win32::MachineMonitors();
-    std::vector<OutputDescription> outputs;
-    if (description_.outputs) {
-      outputs = *description_.outputs;
-    } else {
-      for (size_t i = 0; i < monitors.size(); ++i) outputs.push_back(OutputDescription{.monitorIndex = i});
-    }
-    if (index >= outputs.size() || outputs[index].monitorIndex >= monitors.size()) return DXGI_ERROR_NOT_FOUND;
+    const std::vector<OutputDescription> outputs = AdapterOutputs(description_, monitors.size());
+    if (index >= outputs.size()) return DXGI_ERROR_NOT_FOUND;
     *output = MakeOutput(this, monitors[outputs[index].monitorIndex], outputs[index]);
     return S_OK;
   }

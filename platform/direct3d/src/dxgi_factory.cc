@@ -1,12 +1,10 @@
 #include <vector>
 
+#include "device_core.h"
 #include "dxgi_objects.h"
 
 namespace dxgi {
 
-namespace {
-
-// The graphics adapters of the machine, in its order; neural processors are DXCore's alone.
 std::vector<AdapterDescription> GraphicsAdapters() {
   std::vector<AdapterDescription> graphics;
   for (AdapterDescription& adapter : MachineAdapters()) {
@@ -15,11 +13,25 @@ std::vector<AdapterDescription> GraphicsAdapters() {
   return graphics;
 }
 
+std::vector<OutputDescription> AdapterOutputs(const AdapterDescription& adapter, size_t monitorCount) {
+  std::vector<OutputDescription> outputs;
+  if (!adapter.outputs) {
+    for (size_t monitor = 0; monitor < monitorCount; ++monitor) outputs.push_back({.monitorIndex = monitor});
+    return outputs;
+  }
+  for (const OutputDescription& output : *adapter.outputs) {
+    if (output.monitorIndex < monitorCount) outputs.push_back(output);
+  }
+  return outputs;
+}
+
+namespace {
+
 class Factory final : public win32::ComObject<IDXGIFactory6> {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIFactory, IID_IDXGIFactory1, IID_IDXGIFactory4,
-                    IID_IDXGIFactory6);
+    return QueryFor(this, iid, object, IID_IDXGIObject, IID_IDXGIFactory, IID_IDXGIFactory1, IID_IDXGIFactory2,
+                    IID_IDXGIFactory4, IID_IDXGIFactory6);
   }
   HRESULT GetParent(REFIID, void** parent) override {
     if (parent) *parent = nullptr;
@@ -69,8 +81,11 @@ class Factory final : public win32::ComObject<IDXGIFactory6> {
 
 }  // namespace
 
-HRESULT MakeFactory(REFIID iid, void** factory) {
+HRESULT MakeFactory(const char* function, REFIID iid, void** factory) {
   if (!factory) return E_POINTER;
+  *factory = nullptr;
+  HRESULT injected = S_OK;
+  if (d3d::InjectedFailure(function, injected)) return injected;
   auto* const made = new Factory;
   const HRESULT result = made->QueryInterface(iid, factory);
   made->Release();
@@ -82,11 +97,15 @@ HRESULT MakeFactory(REFIID iid, void** factory) {
 extern "C" {
 
 HRESULT CreateDXGIFactory(REFIID iid, void** factory) {
-  return dxgi::MakeFactory(iid, factory);
+  return dxgi::MakeFactory("CreateDXGIFactory", iid, factory);
 }
 
 HRESULT CreateDXGIFactory1(REFIID iid, void** factory) {
-  return dxgi::MakeFactory(iid, factory);
+  return dxgi::MakeFactory("CreateDXGIFactory1", iid, factory);
+}
+
+HRESULT CreateDXGIFactory2(UINT, REFIID iid, void** factory) {
+  return dxgi::MakeFactory("CreateDXGIFactory2", iid, factory);
 }
 
 }  // extern "C"

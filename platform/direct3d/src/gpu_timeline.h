@@ -23,6 +23,9 @@ class GpuTimeline {
   GpuTimeline& operator=(const GpuTimeline&) = delete;
 
   void Submit(Work work);
+  // Runs the work at once on the calling thread when nothing is pending, running or held, as it would run next
+  // anyway; later submissions wait until it is done. False, without running it, otherwise.
+  bool RunIfIdle(const Work& work);
   void Hold();
   void Release();
   // Returns once everything submitted before the call has run (a held timeline is not waited for).

@@ -277,6 +277,10 @@ void Engine::SetLayout(const MonitorLayout& layout) {
   const std::lock_guard lock(impl_->mutex);
   impl_->settings.layout = layout;
 }
+void Engine::SetPosition(const PositionInfo& position) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->settings.position = position;
+}
 void Engine::SetFaults(EngineFaults faults) {
   const std::lock_guard lock(impl_->mutex);
   impl_->faults = std::move(faults);

@@ -60,7 +60,8 @@ uint32_t Engine::Impl::WdQuery(uint32_t informationClass, void* buffer, uint16_t
     case wd_class::kPositionInfo: {
       auto* record = As<PositionInfo>(buffer, length);
       if (!record) return kQueryFailed;
-      *record = PositionInfo{};
+      const std::lock_guard lock(mutex);
+      *record = settings.position;
       return status::kSuccess;
     }
     case wd_class::kTransport: {

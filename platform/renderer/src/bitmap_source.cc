@@ -56,14 +56,21 @@ BitmapSource::BitmapSource(const ovn::gfx::BitmapDescription& bitmap, const uint
 void BitmapSource::ReadRow(uint32_t y, uint32_t x0, uint32_t count, uint32_t* out) const {
   const uint8_t* row = bits_ + size_t{y} * stride_;
   // Four bytes a pixel are blue, green, red and alpha in memory: on a little-endian machine the row as it stands,
-  // the top byte cleared when the alpha is not used. One copy and one masking pass instead of a switch a pixel.
+  // the top byte cleared as it is copied when the alpha is not used.
   static_assert(std::endian::native == std::endian::little);
   const bool fourBytes = bitsPerPixel_ != 1 && bitsPerPixel_ != 2 && bitsPerPixel_ != 4 && bitsPerPixel_ != 8 &&
                          bitsPerPixel_ != 16 && bitsPerPixel_ != 24;
   if (fourBytes) {
-    std::memcpy(out, row + 4 * size_t{x0}, size_t{count} * 4);
-    if (!hasAlpha_)
-      for (uint32_t i = 0; i < count; ++i) out[i] &= 0x00FFFFFF;
+    const uint8_t* pixels = row + 4 * size_t{x0};
+    if (hasAlpha_) {
+      std::memcpy(out, pixels, size_t{count} * 4);
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, pixels + 4 * size_t{i}, sizeof pixel);
+      out[i] = pixel & 0x00FFFFFF;
+    }
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {

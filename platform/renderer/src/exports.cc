@@ -1,16 +1,13 @@
 // The functions of the renderer library.
 
-#include <atomic>
 #include <new>
 
+#include "engine_tables.h"
 #include "gfx/gfx_render.h"
+#include "render_context.h"
 #include "software_renderer.h"
 
 namespace {
-
-// The engine's function table and session, kept between load and unload.
-std::atomic<const void*> engineTable{nullptr};
-std::atomic<uint64_t> engineSession{0};
 
 gfxrender::SoftwareRenderer* Ours(ovn::gfx::GfxRenderer* renderer) {
   return static_cast<gfxrender::SoftwareRenderer*>(renderer);
@@ -18,15 +15,28 @@ gfxrender::SoftwareRenderer* Ours(ovn::gfx::GfxRenderer* renderer) {
 
 }  // namespace
 
+constexpr uint32_t kLoaded = 0;
+constexpr uint32_t kNotLoaded = 1;
+
 GFXRENDER_API uint32_t GfxLoadTable(const void* table, uint64_t session) {
-  engineTable = table;
-  engineSession = session;
-  return 0;
+  try {
+    gfxrender::LoadEngineTables(table, session);
+    return kLoaded;
+  } catch (...) {
+    return kNotLoaded;
+  }
 }
 
 GFXRENDER_API void GfxUnloadTable() {
-  engineTable = nullptr;
-  engineSession = 0;
+  gfxrender::UnloadEngineTables();
+}
+
+GFXRENDER_API ovn::gfx::GfxRenderContext* CreateGfxContext() {
+  try {
+    return new gfxrender::RenderContext(gfxrender::ClaimEngineTables());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 GFXRENDER_API ovn::gfx::GfxRenderer* GfxInitRenderer(const ovn::gfx::RendererParams* params) {

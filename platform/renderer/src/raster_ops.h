@@ -1,6 +1,6 @@
 #pragma once
 // The 256 raster operations, from one template: bit by bit, the result is bit 4P + 2S + D of the code, where P is the
-// brush, S the source and D the destination. Each code gets its own row loop, which the compiler reduces to the few
+// brush, S the source and D the destination. Each code gets its own row loops, which the compiler reduces to the few
 // logic operations that the code needs.
 
 #include <array>
@@ -8,6 +8,9 @@
 #include <utility>
 
 namespace gfxrender {
+
+// A surface pixel is 0x00RRGGBB: what a raster operation makes of the unused top byte is dropped as it is written.
+inline constexpr uint32_t kPixelColourBits = 0x00FFFFFF;
 
 [[gnu::always_inline]] constexpr uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   uint32_t result = 0;
@@ -23,20 +26,32 @@ namespace gfxrender {
   return result;
 }
 
-// One row: destination pixels combined with a source row (null for operations without a source) and a row of the
-// brush.
-using RopRow = void (*)(uint32_t* destination, const uint32_t* source, const uint32_t* brush, int count);
+// The brush of a row: one colour for a solid brush, else a row of pattern pixels.
+struct BrushPixels {
+  const uint32_t* row = nullptr;  // null: every pixel is colour
+  uint32_t colour = 0;
+};
 
-// The three rows never overlap; saying so, and testing for the source once a row rather than once a pixel, lets
-// the loops be vectorised.
+// One row: destination pixels combined with a source row (null for operations without a source) and the brush,
+// written as surface pixels.
+using RopRow = void (*)(uint32_t* destination, const uint32_t* source, BrushPixels brush, int count);
+
+// The source and the brush row never overlap the destination (the caller copies a source that would); saying so,
+// and choosing the loop once a row rather than once a pixel, lets the loops be vectorised.
 template <uint8_t Code>
-void RopRowFor(uint32_t* __restrict destination, const uint32_t* __restrict source, const uint32_t* __restrict brush,
-               int count) {
-  if (!source) {
-    for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], 0, destination[i]);
-    return;
+void RopRowFor(uint32_t* __restrict destination, const uint32_t* __restrict source, BrushPixels brush, int count) {
+  const uint32_t* __restrict pattern = brush.row;
+  const uint32_t p = brush.colour;
+  if (!source && !pattern) {
+    for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, p, 0, destination[i]) & kPixelColourBits;
+  } else if (!source) {
+    for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, pattern[i], 0, destination[i]) & kPixelColourBits;
+  } else if (!pattern) {
+    for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, p, source[i], destination[i]) & kPixelColourBits;
+  } else {
+    for (int i = 0; i < count; ++i)
+      destination[i] = ApplyRop(Code, pattern[i], source[i], destination[i]) & kPixelColourBits;
   }
-  for (int i = 0; i < count; ++i) destination[i] = ApplyRop(Code, brush[i], source[i], destination[i]);
 }
 
 template <size_t... Codes>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gfx/window.h"
+#include "render_context.h"
 #include "software_surface.h"
 #include "surface_budget.h"
 #include "video_decoder.h"
@@ -34,9 +35,30 @@ std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   return [window](const ovn::gfx::WindowFrame& frame) { window->Present(frame); };
 }
 
+// The changed rectangles of a frame, each channel darker by percent, in a frame of their own.
+ovn::gfx::WindowFrame DimFrame(const ovn::gfx::WindowFrame& frame, uint32_t percent, std::vector<uint32_t>& pixels) {
+  pixels.resize(size_t{frame.width} * frame.height);
+  const uint32_t keep = SoftwareRenderer::kFullDim - percent;
+  for (const base::Rect& r : frame.changed) {
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const uint8_t* source = frame.pixels + size_t(y) * frame.stride + size_t(r.left) * 4;
+      uint8_t* target = reinterpret_cast<uint8_t*>(pixels.data() + size_t(y) * frame.width + r.left);
+      for (size_t i = 0; i < size_t(r.right - r.left) * 4; ++i)
+        target[i] = static_cast<uint8_t>(source[i] * keep / SoftwareRenderer::kFullDim);
+    }
+  }
+  return {reinterpret_cast<const uint8_t*>(pixels.data()), frame.width * 4, frame.width, frame.height, frame.changed};
+}
+
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {}
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {
+  if (params.context) context_ = *reinterpret_cast<ovn::gfx::GfxRenderContext* const*>(params.context);
+  // A context of another library has no tables of ours; its renderer then binds none.
+  const auto* ours = dynamic_cast<const RenderContext*>(context_);
+  const void* claimed = ours ? ours->EngineTables() : nullptr;
+  if (!context_ || claimed) modeObject_ = EngineModeObject::Make(claimed, params.width, params.height);
+}
 
 ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
   SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
@@ -63,9 +85,22 @@ int32_t SoftwareRenderer::Present(uint32_t mode, uint64_t, ovn::gfx::GfxSurface*
     if (surfaces_.contains(surface)) ours = static_cast<SoftwareSurface*>(surface);
   }
   if (!ours) return ovn::gfx::kPresentNoSurface;
+  if (stopped_) return ovn::gfx::kPresentOk;
   const uint64_t window = ours->Window() ? ours->Window() : params_.window;
-  ours->PresentTo(WindowShow(window), mode == ovn::gfx::kPresentWindow);
+  std::function<void(const ovn::gfx::WindowFrame&)> show = WindowShow(window);
+  const uint32_t dim = dimPercent_.load(std::memory_order_relaxed);
+  if (!show || dim == 0) {
+    ours->PresentTo(show, mode == ovn::gfx::kPresentWindow);
+    return ovn::gfx::kPresentOk;
+  }
+  const std::lock_guard hold(dimmedLock_);
+  ours->PresentTo([&](const ovn::gfx::WindowFrame& frame) { show(DimFrame(frame, dim, dimmed_)); },
+                  mode == ovn::gfx::kPresentWindow);
   return ovn::gfx::kPresentOk;
+}
+
+void SoftwareRenderer::Dim(bool enable, uint16_t percentage) {
+  dimPercent_.store(enable ? std::min<uint32_t>(percentage, kFullDim) : 0, std::memory_order_relaxed);
 }
 
 std::string SoftwareRenderer::GraphicsFrameworkVersion() const {

@@ -28,7 +28,13 @@ class SoftwareSurface::Source {
  public:
   Source(base::Rect bounds, int32_t offsetX, int32_t offsetY) : bounds(bounds), offsetX(offsetX), offsetY(offsetY) {}
   virtual ~Source() = default;
+  // Surface pixels, except that a source with alpha keeps it in the top byte. The rows of one canvas may overlap
+  // out: a copy within a row reads what was there before.
   virtual void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const = 0;
+  // The surface pixels of a row where they are kept, for a raster operation to read without a copy; null when the
+  // source keeps them in another form.
+  virtual const uint32_t* InPlace(int32_t, int32_t) const { return nullptr; }
+  virtual bool KeepsAlpha() const { return false; }
 
   base::Rect bounds;  // where source pixels exist, in source coordinates
   int32_t offsetX;    // destination = source + offset
@@ -50,7 +56,10 @@ class SnapshotSource final : public SoftwareSurface::Source {
     }
   }
   void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
-    std::memcpy(out, &pixels_[size_t(y - bounds.top) * width_ + (x - bounds.left)], size_t(count) * 4);
+    std::memcpy(out, InPlace(x, y), size_t(count) * 4);
+  }
+  const uint32_t* InPlace(int32_t x, int32_t y) const override {
+    return &pixels_[size_t(y - bounds.top) * width_ + (x - bounds.left)];
   }
 
  private:
@@ -65,8 +74,9 @@ class CanvasRows final : public SoftwareSurface::Source {
   CanvasRows(const Canvas& canvas, const base::Rect& wanted, int32_t offsetX, int32_t offsetY)
       : Source(base::Intersect(wanted, canvas.Bounds()), offsetX, offsetY), canvas_(canvas) {}
   void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
-    std::memcpy(out, canvas_.Row(y) + x, size_t(count) * 4);
+    std::memmove(out, InPlace(x, y), size_t(count) * 4);
   }
+  const uint32_t* InPlace(int32_t x, int32_t y) const override { return canvas_.Row(y) + x; }
 
  private:
   const Canvas& canvas_;
@@ -80,6 +90,7 @@ class BitmapRows final : public SoftwareSurface::Source {
   void Read(int32_t x, int32_t y, int32_t count, uint32_t* out) const override {
     bitmap_.ReadRow(uint32_t(y), uint32_t(x), uint32_t(count), out);
   }
+  bool KeepsAlpha() const override { return bitmap_.HasAlpha(); }
 
  private:
   const BitmapSource& bitmap_;
@@ -518,35 +529,53 @@ bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, u
   return true;
 }
 
+const uint32_t* SoftwareSurface::SourceRow(const Source& source, int32_t x, int32_t y, int32_t count,
+                                           const uint32_t* destination) {
+  const int32_t sourceX = x - source.offsetX;
+  const int32_t sourceY = y - source.offsetY;
+  const uint32_t* inPlace = source.InPlace(sourceX, sourceY);
+  // A row of the same canvas that the destination overlaps is copied first: the raster operations read and write
+  // as if the two never met.
+  const auto at = [](const uint32_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  const bool overlaps = inPlace && at(inPlace) < at(destination + count) && at(destination) < at(inPlace + count);
+  if (inPlace && !overlaps) return inPlace;
+  sourceRow_.resize(size_t(count));
+  source.Read(sourceX, sourceY, count, sourceRow_.data());
+  return sourceRow_.data();
+}
+
 void SoftwareSurface::Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha, bool bottomUp) {
-  const RopRow row = kRopRows[rop];
+  const RopRow combine = kRopRows[rop];
   // A raster operation reads the brush unless it is the same whatever the brush bit is.
   const bool usesBrush = ((rop >> 4) ^ rop) & 0x0F;
-  std::vector<uint32_t> sourceRow;
-  std::vector<uint32_t> brushRow;
-  for (const base::Rect& box : region.Rects()) {
+  const bool patterned = usesBrush && state_.pattern;
+  BrushPixels brush{nullptr, usesBrush && !patterned ? palette_->Resolve(state_.brush) : 0};
+  // A plain copy goes straight from the source into the destination rows, without a row between.
+  const bool straightCopy = source && !blendAlpha && rop == ovn::gfx::kRopSourceCopy;
+  region.ForEachRect([&](const base::Rect& box) {
     const int32_t width = int32_t(box.Width());
-    sourceRow.resize(size_t(width));
-    brushRow.assign(size_t(width), 0);
+    if (patterned) brushRow_.resize(size_t(width));
     for (int32_t step = 0; step < box.Height(); ++step) {
       const int32_t y = bottomUp ? box.bottom - 1 - step : box.top + step;
       uint32_t* destination = canvas_->Row(y) + box.left;
-      const uint32_t* sourcePixels = nullptr;
-      if (source) {
-        source->Read(box.left - source->offsetX, y - source->offsetY, width, sourceRow.data());
-        sourcePixels = sourceRow.data();
+      if (straightCopy) {
+        source->Read(box.left - source->offsetX, y - source->offsetY, width, destination);
+        if (source->KeepsAlpha())
+          for (int32_t i = 0; i < width; ++i) destination[i] &= kPixelColourBits;
+        continue;
       }
+      const uint32_t* pixels = source ? SourceRow(*source, box.left, y, width, destination) : nullptr;
       if (blendAlpha) {
-        for (int32_t i = 0; i < width; ++i) destination[i] = BlendOver(sourcePixels[i], destination[i]);
-      } else if (rop == ovn::gfx::kRopSourceCopy) {
-        for (int32_t i = 0; i < width; ++i) destination[i] = sourcePixels[i] & 0x00FFFFFF;
-      } else {
-        if (usesBrush) BrushRow(box.left, y, width, brushRow.data());
-        row(destination, sourcePixels, brushRow.data(), width);
-        for (int32_t i = 0; i < width; ++i) destination[i] &= 0x00FFFFFF;
+        for (int32_t i = 0; i < width; ++i) destination[i] = BlendOver(pixels[i], destination[i]);
+        continue;
       }
+      if (patterned) {
+        BrushRow(box.left, y, width, brushRow_.data());
+        brush.row = brushRow_.data();
+      }
+      combine(destination, pixels, brush, width);
     }
-  }
+  });
   canvas_->Touched(region);
 }
 
@@ -568,8 +597,8 @@ bool SoftwareSurface::ScrToScrBlt(const base::Point& destination, const base::Po
   const base::Rect wanted = RectFromOriginSize(source.x, source.y, width, height);
   const base::Rect destArea = RectFromOriginSize(destination.x, destination.y, width, height);
   {
-    // One rectangle, the usual scroll, is copied in place: each row goes through a row buffer, and the rows are
-    // taken in the order that reads every source row before it is overwritten.
+    // One rectangle, the usual scroll, is copied in place: the rows are taken in the order that reads every source
+    // row before it is overwritten.
     const std::lock_guard hold(canvas_->lock);
     const CanvasRows rows(*canvas_, wanted, destination.x - source.x, destination.y - source.y);
     Region sourceArea(rows.bounds);

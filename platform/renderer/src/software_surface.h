@@ -105,6 +105,9 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   // Combines brush and source into the region's pixels with a raster operation; the caller holds the lock.
   // bottomUp takes the rows from the last to the first, for a source below its destination on the same canvas.
   void Combine(const Region& region, uint8_t rop, const Source* source, bool blendAlpha, bool bottomUp = false);
+  // The source pixels for count destination pixels from (x, y): where the source keeps them, or a copy in
+  // sourceRow_.
+  const uint32_t* SourceRow(const Source& source, int32_t x, int32_t y, int32_t count, const uint32_t* destination);
   bool BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip, bool blendAlpha);
   // A line from (x0, y0) towards (x1, y1), without its last point, into the drawable area.
   void DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area);
@@ -121,6 +124,9 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   uint64_t lastPoint_ = 0;
   std::atomic<uint64_t> window_{0};
   std::vector<uint32_t> shown_;  // what a present shows, when the text layer is in use
+  // Rows that drawing reads through, kept between operations; guarded by the canvas lock.
+  std::vector<uint32_t> sourceRow_;
+  std::vector<uint32_t> brushRow_;
 };
 
 // A rectangle given by origin and size from outside, as 64-bit edges cut to the 32-bit plane.

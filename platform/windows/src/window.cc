@@ -24,6 +24,7 @@ namespace {
 constexpr ATOM kFirstClassAtom = 0xC000;
 constexpr uintptr_t kFirstWindowValue = 0x10010;
 constexpr uintptr_t kWindowValueStep = 0x10;
+constexpr uintptr_t kFirstDeviceContext = 0x20010;
 constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 768;
 constexpr size_t kBytesPerPixel = 4;
@@ -76,6 +77,8 @@ struct WindowState {
   std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by folded name
   std::map<uintptr_t, std::shared_ptr<Window>> windows;
   std::map<DWORD, std::shared_ptr<MessageQueue>> queues;
+  std::map<uintptr_t, HWND> deviceContexts;  // held device contexts and their windows
+  uintptr_t nextDeviceContext = kFirstDeviceContext;
   ATOM nextAtom = kFirstClassAtom;
   uintptr_t nextWindow = kFirstWindowValue;
   WindowPresentListener listener = nullptr;
@@ -603,6 +606,28 @@ DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
   }
   if (processId) *processId = GetCurrentProcessId();
   return window->threadId;
+}
+
+HDC GetDC(HWND handle) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  if (!FindWindow(state, handle)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  const uintptr_t dc = state.nextDeviceContext;
+  state.nextDeviceContext += kWindowValueStep;
+  state.deviceContexts[dc] = handle;
+  return reinterpret_cast<HDC>(dc);
+}
+
+int ReleaseDC(HWND handle, HDC dc) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto it = state.deviceContexts.find(reinterpret_cast<uintptr_t>(dc));
+  if (it == state.deviceContexts.end() || it->second != handle) return 0;
+  state.deviceContexts.erase(it);
+  return 1;
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

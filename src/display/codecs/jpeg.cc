@@ -7,9 +7,6 @@
 namespace ovn::gfx {
 namespace {
 
-using color_mode::k24Bpp;
-using color_mode::k32Bpp;
-
 constexpr uint64_t StrideOf(uint32_t bits, uint32_t width) {
   return (uint64_t{bits} * width + 31) / 32 * 4;
 }
@@ -45,11 +42,11 @@ DecodedBitmap Qx2DecodeJpeg(std::span<const uint8_t> data, uint32_t colorMode, u
     DVQ_TRACE(DVQ_ERROR, "Qx2DecodeJpeg: no data");
     return {};
   }
-  if (colorMode != k24Bpp && colorMode != k32Bpp) {
+  if (colorMode != kColorMode24Bpp && colorMode != kColorMode32Bpp) {
     DVQ_TRACE(DVQ_ERROR, "Qx2DecodeJpeg: colour mode %u has no JPEG form", colorMode);
     return {};
   }
-  const bool withAlpha = colorMode == k32Bpp;
+  const bool withAlpha = colorMode == kColorMode32Bpp;
   const uint64_t stride = StrideOf(withAlpha ? 32 : 24, width);
   const VdqxJpegRequest request{data.data(),         data.size(),   width,         height,
                                 withAlpha ? 4u : 3u, output.data(), output.size(), static_cast<size_t>(stride)};

@@ -11,13 +11,11 @@
 namespace ovn::gfx {
 namespace {
 
-using color_mode::k24Bpp;
-using color_mode::k8Bpp;
 using color_mode::WireBits;
 
 // 24-bit pictures are decoded as 32-bit pixels and narrowed afterwards.
 constexpr uint32_t DecodeBits(uint32_t colorMode) {
-  return colorMode == k24Bpp ? 32 : WireBits(colorMode);
+  return colorMode == kColorMode24Bpp ? 32 : WireBits(colorMode);
 }
 
 constexpr uint32_t kGuardWord = 0x5783126F;
@@ -134,7 +132,7 @@ CodecStatus Qx2DecodeBitmap(std::span<const uint8_t> data, uint32_t colorMode, u
 
 CodecStatus Qx2DecodeAlphaPlane(std::span<const uint8_t> data, uint32_t width, uint32_t height,
                                 std::span<uint8_t> plane) {
-  return Qx2DecodeBitmap(data, k8Bpp, width, height, kCodecRunLength, plane);
+  return Qx2DecodeBitmap(data, kColorMode8Bpp, width, height, kCodecRunLength, plane);
 }
 
 DecodedBitmap Qx2DecodeRle(std::span<const uint8_t> data, uint32_t colorMode, uint32_t width, uint32_t height,
@@ -174,7 +172,7 @@ DecodedBitmap Qx2DecodeRle(std::span<const uint8_t> data, uint32_t colorMode, ui
     const uint64_t offset = (decoded.stride - decoded.rowBytes) * height;
     const std::span<uint8_t> packed = area.subspan(offset, decoded.rowBytes * height);
     result.status = Qx2DecodeBitmap(data, colorMode, width, height, codec, packed);
-    if (colorMode == k24Bpp) {
+    if (colorMode == kColorMode24Bpp) {
       NarrowTo24(start, width, height);
     } else if (offset != 0) {
       SpreadRows(start, packed.data(), decoded, height);

@@ -129,7 +129,10 @@ HRESULT Direct3D11ContextFence::SignalCommandQueue(FenceSync& sync, bool withSha
 }
 
 HRESULT Direct3D11ContextFence::WaitCommandQueue(const FenceSync& sync, bool openShared) {
-  return QueueWaitFor(device_ ? context4_.Get() : nullptr, "ID3D11DeviceContext4::Wait", sync, openShared,
+  const auto logWaitFailure = [](const char* operation, const char16_t* name, HRESULT result) {
+    CopyEngineDebugLog("%s (%S) :: ID3D11DeviceContext4::Wait failed, hr = 0x%x.\n", operation, name, result);
+  };
+  return QueueWaitFor(device_ ? context4_.Get() : nullptr, logWaitFailure, sync, openShared,
                       [this](HANDLE handle, auto& fence) { return OpenSharedFence(handle, fence); });
 }
 

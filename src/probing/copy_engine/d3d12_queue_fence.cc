@@ -87,7 +87,10 @@ HRESULT Direct3D12QueueFence::SignalCommandQueue(FenceSync& sync, bool withShare
 }
 
 HRESULT Direct3D12QueueFence::WaitCommandQueue(const FenceSync& sync, bool openShared) {
-  return QueueWaitFor(queue_.Get(), "ID3D12CommandQueue::Wait", sync, openShared,
+  const auto logWaitFailure = [](const char* operation, const char16_t* name, HRESULT result) {
+    CopyEngineDebugLog("%s (%S) :: ID3D12CommandQueue::Wait failed, hr = 0x%x.\n", operation, name, result);
+  };
+  return QueueWaitFor(queue_.Get(), logWaitFailure, sync, openShared,
                       [this](HANDLE handle, auto& fence) { return OpenSharedFence(handle, fence); });
 }
 

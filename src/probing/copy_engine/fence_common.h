@@ -94,9 +94,9 @@ class FenceCommon {
   void ForgetOpened() { opened_.clear(); }
 
   // Has the waiter (a device context or a queue) wait on the GPU for the signal that sync hands over: the fence
-  // opened from its shared handle, or the fence it carries. waitCall names the waiter's call in the log.
-  template <typename Waiter, typename OpenShared>
-  HRESULT QueueWaitFor(Waiter* waiter, const char* waitCall, const FenceSync& sync, bool openShared,
+  // opened from its shared handle, or the fence it carries. logWaitFailure writes the waiter's own log line.
+  template <typename Waiter, typename LogWaitFailure, typename OpenShared>
+  HRESULT QueueWaitFor(Waiter* waiter, LogWaitFailure logWaitFailure, const FenceSync& sync, bool openShared,
                        OpenShared openSharedFence) {
     constexpr const char* kOperation = "WaitCommandQueue";
     if (!waiter) {
@@ -115,7 +115,7 @@ class FenceCommon {
     }
     const HRESULT waited = waiter->Wait(fence.Get(), sync.value);
     if (FAILED(waited)) {
-      CopyEngineDebugLog("%s (%S) :: %s failed, hr = 0x%x.\n", kOperation, name_.c_str(), waitCall, waited);
+      logWaitFailure(kOperation, name_.c_str(), waited);
       TraceFailure(kOperation, name_, waited);
     }
     return waited;

@@ -27,8 +27,8 @@ enum FormatId : uint32_t {
   kFormatYuv444_10Bit = 15,
 };
 
-// The decoder library's codec types (_CodecType).
-enum CodecType : uint32_t {
+// The decoder library's codec types, under the library's own name.
+enum _CodecType : uint32_t {
   kCodecTypeH264 = 1,
   kCodecTypeH265 = 2,
   kCodecTypeAv1 = 3,

@@ -95,9 +95,19 @@ bool DecoderCaps::StartTests(const DecodeParamList& requested, bool cacheDisable
   return true;
 }
 
+bool DecoderCaps::LoadCachedResults() {
+  const auto cache = CreateDecoderCapsCache();
+  return cache && cache->ReadDecoderSupport(results_);
+}
+
+bool DecoderCaps::SaveResults() {
+  const auto cache = CreateDecoderCapsCache();
+  return cache && cache->SaveDecoderSupport(results_);
+}
+
 DecodeParamList DecoderCaps::SelectTestsToRun(const DecodeParamList& requested, bool cacheDisabled, bool isStream) {
   if (cacheDisabled) return requested;
-  if (const auto cache = CreateDecoderCapsCache()) cache->ReadDecoderSupport(results_);
+  LoadCachedResults();
   return FilterCachedTests(requested, isStream);
 }
 
@@ -148,10 +158,16 @@ uint64_t DecoderCaps::RunStateGuardedTask(const DecodeParamList& tests, bool cac
   });
 }
 
+uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test, bool& frameDecoded) {
+  return RunTimed([&] { frameDecoded = decoder.DecodeSingleFrame(test); });
+}
+
 void DecoderCaps::SingleFrameStep(const DecodeParam& test) {
   bool decoded = false;
-  const uint64_t ms = RunTimed([&] { decoded = tester_ && tester_->DecodeSingleFrame(test); });
-  if (!tester_)
+  uint64_t ms = 0;
+  if (tester_)
+    ms = DecodeSingleFrameTimed(*tester_, test, decoded);
+  else
     ProbeLog(ProbeLogError(), "%s: no decoder library", "ovn::gfx::decoder::DecoderCaps::DecodeSingleFrameImpl");
   DecodeResult result;
   result.Supported = decoded;
@@ -199,7 +215,7 @@ void DecoderCaps::WaitForPendingWork() {
   } catch (...) {
     DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::DecoderCaps: a test task failed");
   }
-  if (const auto cache = CreateDecoderCapsCache()) cache->SaveDecoderSupport(results_);
+  SaveResults();
 }
 
 // The getters first wait for the pending test, and answer zero when anything goes wrong: nothing may leave them.
@@ -255,6 +271,67 @@ int DecoderCaps::QxsrSupport(QxsrSupportRecord* record) {
 
 std::unique_ptr<IDecoderCaps> CreateDecoderCapsObject() {
   return std::unique_ptr<IDecoderCaps>(new (std::nothrow) DecoderCaps(DefaultDecodeTester()));
+}
+
+namespace {
+
+struct ProcessDecoderCaps {
+  std::mutex lock;  // guards the creation of caps
+  std::unique_ptr<IDecoderCaps> caps;
+};
+
+ProcessDecoderCaps& Shared() {
+  static ProcessDecoderCaps shared;
+  return shared;
+}
+
+IDecoderCaps* SharedCaps(bool create) {
+  ProcessDecoderCaps& shared = Shared();
+  const std::lock_guard hold(shared.lock);
+  if (!shared.caps && create) shared.caps = CreateDecoderCapsObject();
+  return shared.caps.get();
+}
+
+}  // namespace
+
+bool DecodeSingleFrame(const DecodeParamList& tests, bool cacheDisabled) {
+  IDecoderCaps* caps = SharedCaps(true);
+  return caps && caps->DecodeSingleFrame(tests, cacheDisabled);
+}
+
+bool DecodeStream(const DecodeParamList& tests, bool cacheDisabled) {
+  IDecoderCaps* caps = SharedCaps(true);
+  return caps && caps->DecodeStream(tests, cacheDisabled);
+}
+
+uint32_t GetNumberOfFrames(uint32_t codec, uint32_t format) {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps ? caps->GetNumberOfFrames(codec, format) : 0;
+}
+
+int64_t GetDecodeTimeInMs(uint32_t codec, uint32_t format) {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps ? caps->GetDecodeTimeInMs(codec, format) : 0;
+}
+
+uint64_t GetLastTaskResult() {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps ? caps->GetLastTaskResult() : 0;
+}
+
+bool IsSupported(uint32_t codec, uint32_t format) {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps && caps->IsSupported(codec, format);
+}
+
+uint32_t GetFramesPerSecond(uint32_t codec, uint32_t format) {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps ? caps->GetFramesPerSecond(codec, format) : 0;
+}
+
+uint32_t GetSupportedCodecs(uint32_t format) {
+  IDecoderCaps* caps = SharedCaps(false);
+  return caps ? caps->GetSupportedCodecs(format) : 0;
 }
 
 }  // namespace ovn::gfx::decoder

@@ -53,6 +53,10 @@ class DecoderCaps final : public IDecoderCaps {
   uint32_t GetSupportedCodecs(uint32_t format) override;
   int QxsrSupport(QxsrSupportRecord* record) override;
 
+  // The adapter's cached results read into the map, and the whole map saved, each through a fresh cache object.
+  bool LoadCachedResults();
+  bool SaveResults();
+
  private:
   bool StartTests(const DecodeParamList& requested, bool cacheDisabled, bool isStream);
   DecodeParamList SelectTestsToRun(const DecodeParamList& requested, bool cacheDisabled, bool isStream);
@@ -78,5 +82,20 @@ std::unique_ptr<IDecoderCaps> CreateDecoderCapsObject();
 
 // Frames times 1000 (in 32 bits) divided by the milliseconds; 0 for 0 ms.
 uint32_t ComputeFramesPerSecond(uint32_t frames, int64_t milliseconds);
+
+// A single-frame test decoded, in whole milliseconds: reading the file and opening and closing the decoder count.
+uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test, bool& frameDecoded);
+
+// The probe operations on one process-wide probe object, for callers beside the probe runner. The two tests make
+// the object on first use; the questions answer 0 or false before that. It is destroyed at process exit, after its
+// last test has ended.
+bool DecodeSingleFrame(const DecodeParamList& tests, bool cacheDisabled);
+bool DecodeStream(const DecodeParamList& tests, bool cacheDisabled);
+uint32_t GetNumberOfFrames(uint32_t codec, uint32_t format);
+int64_t GetDecodeTimeInMs(uint32_t codec, uint32_t format);
+uint64_t GetLastTaskResult();
+bool IsSupported(uint32_t codec, uint32_t format);
+uint32_t GetFramesPerSecond(uint32_t codec, uint32_t format);
+uint32_t GetSupportedCodecs(uint32_t format);
 
 }  // namespace ovn::gfx::decoder

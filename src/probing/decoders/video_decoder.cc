@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "display/sys_decode_buffer.h"
+#include "probing/decoders/decode_buffer_manager.h"
 #include "probing/decoders/decode_param.h"
 #include "probing/decoders/decode_tester.h"
 #include "probing/decoders/decoder_caps.h"
@@ -12,8 +12,6 @@
 
 namespace ovn::gfx::decoder {
 namespace {
-
-constexpr uint32_t kFixedConfigOne = 1;
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -54,15 +52,16 @@ class PreparedStream final : public IPreparedStream {
 class XdecodeTester final : public IDecodeTester {
  public:
   bool DecodeSingleFrame(const DecodeParam& test) override {
-    const std::shared_ptr<IDecodeBuffer> frame = VideoDecoder().DecodeSingleFrame(test.path, SetupOf(test));
+    VideoDecoder decoder;
+    const std::shared_ptr<IDecodeBuffer> frame = decoder.DecodeSingleFrame(test.path, SetupOf(test));
     if (!frame) return false;
     bool supported = true;
-    if (test.validate && !VideoDecoder::CompareBitmap(frame.get(), test.referenceBitmap)) {
+    if (test.validate && !decoder.CompareBitmap(frame.get(), test.referenceBitmap)) {
       ProbeLog(ProbeLogInfo(), "%s: bitmap validation failed for %s ( %s )", "operator ()", CodecIdToString(test.codec),
                FormatIdToString(test.format));
       supported = false;
     }
-    if (!test.outputBitmap.empty()) VideoDecoder::SaveBitmap(frame.get(), test.outputBitmap);
+    if (!test.outputBitmap.empty()) decoder.SaveBitmap(frame.get(), test.outputBitmap);
     return supported;
   }
   std::unique_ptr<IPreparedStream> ReadStream(const DecodeParam& test) override {
@@ -98,17 +97,15 @@ bool ReadFileIntoBuffer(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool VideoDecoder::CreateDecodeContext(const DecoderSetup& setup, DecodeContext& context) {
-  auto buffer = std::make_shared<SysDecodeBuffer>();
-  if (!buffer->Resize(setup.width, setup.height, kPixelFormat32Bit)) return false;
+  if (!manager_) manager_ = std::make_shared<DecodeBufferManager>();
+  std::shared_ptr<IDecodeBuffer> buffer = manager_->CreateDecodeBuffer(setup.width, setup.height);
+  if (!buffer) return false;
   xdecode::XdConfig config{};
   config.hardware = setup.software ? 0 : 1;
   config.codecType = setup.codecType;
-  config.pixelFormat = xdecode::kPixelFormatB8G8R8A8;
   config.outputFormat = setup.outputFormat;
-  config.width = setup.width;
-  config.height = setup.height;
   config.decoderName = setup.decoderName ? setup.decoderName->c_str() : nullptr;
-  config.fixedOne = kFixedConfigOne;
+  if (!manager_->GetXDConfig(buffer.get(), config)) return false;
   xdecode::XdHandle handle = 0;
   if (!xdecode::XdOpen(config, &handle)) {
     DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::CreateDecodeContext: XdOpen failed");
@@ -140,8 +137,9 @@ std::shared_ptr<IDecodeBuffer> VideoDecoder::DecodeSingleFrame(const std::string
   const bool decoded = xdecode::XdDecode(context.handle, input);
   if (!decoded) DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::DecodeSingleFrame: XdDecode failed");
   xdecode::XdClose(context.handle);
-  // The library accepts a frame only when it made a picture of it.
-  return decoded && context.buffer->GetInfo().description.width == setup.width ? context.buffer : nullptr;
+  // The library records the stride of each picture it writes: a buffer without one holds no frame, although the
+  // library may have accepted the data.
+  return decoded && context.buffer->GetInfo().stride != 0 ? context.buffer : nullptr;
 }
 
 bool VideoDecoder::DecodeStream(const PacketList& packets, const DecoderSetup& setup) {
@@ -166,55 +164,34 @@ bool VideoDecoder::DecodeStream(const PacketList& packets, const DecoderSetup& s
 }
 
 bool VideoDecoder::CopyBitmap(IDecodeBuffer* buffer, ProbeBitmap& bitmap) {
-  if (!buffer || !buffer->Data()) {
-    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::CopyBitmap: no decode buffer");
+  if (!manager_ || !buffer) {
+    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::CopyBitmap: %s", manager_ ? "no buffer" : "no manager");
     return false;
   }
-  const DecodeBufferInfo info = buffer->GetInfo();
-  const uint32_t width = info.description.width;
-  const uint32_t height = info.description.height;
-  const uint64_t rowBytes = uint64_t{width} * 4;
-  // Resize leaves the format field alone: a row of four bytes a pixel is what the stride must hold.
-  if (width == 0 || height == 0 || info.stride < rowBytes || uint64_t{info.stride} * height > info.capacity)
-    return false;
-  bitmap.width = width;
-  bitmap.height = height;
-  bitmap.stride = static_cast<uint32_t>(rowBytes);
-  bitmap.format = kBitmapFormat32Bit;
-  bitmap.pixels.resize(rowBytes * height);
-  for (uint32_t row = 0; row < height; ++row)
-    std::copy_n(buffer->Data() + size_t{row} * info.stride, rowBytes, bitmap.pixels.data() + row * rowBytes);
-  return true;
+  return manager_->CopyBitmap(buffer, bitmap);
 }
 
 bool VideoDecoder::SaveBitmap(IDecodeBuffer* buffer, const std::string& path) {
-  ProbeBitmap bitmap;
-  if (path.empty() || !CopyBitmap(buffer, bitmap)) return false;
-  return SaveBitmapToFile(bitmap.pixels.data(), bitmap.width, bitmap.height, path);
+  if (!manager_ || !buffer || path.empty()) {
+    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::SaveBitmap: no manager, buffer or path");
+    return false;
+  }
+  return manager_->SaveBitmap(buffer, path);
 }
 
 bool VideoDecoder::CompareBitmap(IDecodeBuffer* buffer, const std::string& referencePath) {
-  constexpr char kWho[] = "ovn::gfx::decoder::DecodeBufferManager::CompareBitmap";
-  ProbeBitmap reference, frame;
-  if (referencePath.empty() || !ReadBitmapFromFile(referencePath, reference) || !CopyBitmap(buffer, frame))
-    return false;
-  if (reference.width != frame.width || reference.height != frame.height) {
-    ProbeLog(ProbeLogError(), "%s: bitmap size does not match", kWho);
+  constexpr char kWho[] = "ovn::gfx::decoder::VideoDecoder::CompareBitmap";
+  if (!manager_ || !buffer || referencePath.empty()) {
+    DVQ_TRACE(DVQ_ERROR, "%s: no manager, buffer or reference path", kWho);
     return false;
   }
-  if (reference.format != frame.format) {
-    ProbeLog(ProbeLogError(), "%s: bitmap format does not match", kWho);
+  DecodeParam where;
+  where.path = referencePath;
+  if (!DecodeParamFileExists(where)) {
+    ProbeLog(ProbeLogError(), "%s file %s does not exist.", kWho, referencePath.c_str());
     return false;
   }
-  for (uint32_t row = 0; row < reference.height; ++row) {
-    const size_t at = size_t{row} * reference.stride;
-    if (!std::equal(reference.pixels.begin() + at, reference.pixels.begin() + at + reference.stride,
-                    frame.pixels.begin() + at)) {
-      ProbeLog(ProbeLogError(), "%s: CompareBitmap failed, line number %d", kWho, static_cast<int>(row));
-      return false;
-    }
-  }
-  return true;
+  return manager_->CompareBitmap(buffer, referencePath);
 }
 
 std::shared_ptr<IDecodeTester>& DefaultDecodeTester() {

@@ -29,6 +29,8 @@ struct DecoderSetup {
   bool software = false;
 };
 
+class IDecodeBufferManager;
+
 class VideoDecoder {
  public:
   bool CreateDecodeContext(const DecoderSetup& setup, DecodeContext& context);
@@ -36,11 +38,14 @@ class VideoDecoder {
   std::shared_ptr<IDecodeBuffer> DecodeSingleFrame(const std::string& path, const DecoderSetup& setup);
   // True when there were packets and the decoder accepted every one.
   bool DecodeStream(const PacketList& packets, const DecoderSetup& setup);
-  // The frame read back as 32-bit pixels; false for a buffer without a picture.
-  static bool CopyBitmap(IDecodeBuffer* buffer, ProbeBitmap& bitmap);
-  static bool SaveBitmap(IDecodeBuffer* buffer, const std::string& path);
-  // True when the frame equals the reference bitmap file, pixel for pixel.
-  static bool CompareBitmap(IDecodeBuffer* buffer, const std::string& referencePath);
+  // The bitmap operations of the decoder's buffer manager, for buffers it made.
+  bool CopyBitmap(IDecodeBuffer* buffer, ProbeBitmap& bitmap);
+  bool SaveBitmap(IDecodeBuffer* buffer, const std::string& path);
+  bool CompareBitmap(IDecodeBuffer* buffer, const std::string& referencePath);
+
+ private:
+  // Made with the first decode context; it owns the device and the textures of every buffer it gave.
+  std::shared_ptr<IDecodeBufferManager> manager_;
 };
 
 // Reads a whole file; false with a message when it cannot be opened or is empty.

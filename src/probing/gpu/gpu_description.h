@@ -1,20 +1,24 @@
 #pragma once
-// Which graphics adapter the probe results belong to, and its name: the registry subkey of both result stores.
+// Which graphics adapter the probe results belong to, and its name: the registry subkey of both result stores. The
+// adapter that counts is the one driving the primary display, the display at the desktop's origin.
 
 #include <optional>
 #include <string>
 
+#include "com_ptr.h"
 #include "dxgi.h"
 
 namespace ovn::gfx {
 
-// The adapter that drives the primary display, or adapter 0 when that cannot be told; null when there is none.
-// The caller releases it.
-IDXGIAdapter1* GetDefaultAdapter();
+// The adapter that drives the primary display, or adapter 0 when that cannot be told; empty when there is none.
+win32::ComPtr<IDXGIAdapter1> GetDefaultAdapter();
+// The same, of a factory the caller has.
+win32::ComPtr<IDXGIAdapter1> GetPrimaryDisplayAdapter(IDXGIFactory2* factory);
 
 // Traces a failed DXGI or Direct3D call of function; a success code traces nothing.
 void ReportD3DError(const char* function, HRESULT result, const char* call);
-// The text that a failure code is traced with. This machine has no system message table, so it is the fallback.
+// The text that a failure code is traced with: the system's message without its line break, or a text made of the
+// code when the system has none.
 std::string D3DErrorText(HRESULT result);
 
 namespace decoder {

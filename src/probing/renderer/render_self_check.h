@@ -3,16 +3,22 @@
 // on a 1920x1200 primary surface, which is read back and compared pixel by pixel; the outcome and the frame time go
 // to the registry. A run state there makes the check happen once, also when a process died during it. Render tests
 // of several processes are serialised by the named mutex "GfxRenderSelfCheckMutex".
+//
+// The check runs the renderer library outside any session: it loads engine tables of its own for the time of its
+// run, makes a render context, and draws into a hidden test window. Everything it loads or makes it gives back on
+// every path, and it leaves the tables of a session open in the process in force.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/records.h"
+#include "gfx/render_context.h"
 #include "gfx/renderer.h"
 #include "probing/renderer/render_caps_cache.h"
+#include "probing/renderer/test_renderer.h"
 
 namespace ovn::gfx {
 
@@ -30,27 +36,41 @@ class IGfxRenderSelfCheck {
   virtual std::string EngineTypeToString(uint32_t engineType) = 0;
 };
 
-// Makes the renderer that one engine test draws with; the self-check releases it. Replaceable for tests.
-using TestRendererFactory = std::function<GfxRenderer*(uint32_t engineType, const RendererParams& params)>;
-TestRendererFactory& TestRendererMaker();
-
 inline constexpr uint32_t kTestSurfaceWidth = 1920;
 inline constexpr uint32_t kTestSurfaceHeight = 1200;
-inline constexpr uint32_t kTestFrames = 5;
 
-class GfxRenderSelfCheck final : public IGfxRenderSelfCheck {
+class GfxRenderSelfCheck final : public TestGfxRenderer, public IGfxRenderSelfCheck {
  public:
   GfxRenderSelfCheck();
+  ~GfxRenderSelfCheck() override;
+
   bool Run(const RenderSelfCheckParams& params) override;
   bool IsRenderSupported(uint32_t engineType) override;
   std::string EngineTypeToString(uint32_t engineType) override;
 
+  // The engine tests without the interprocess lock.
+  bool RunTestsWithoutMutex(const std::vector<uint32_t>& engines, bool dumpBitmaps);
+
  private:
+  struct ContextDelete {
+    void operator()(GfxRenderContext* context) const { delete context; }
+  };
+
   RenderSelfCheckParams BuildTestCases(const RenderSelfCheckParams& params);
   void ReadCachedResults();
+  bool InitRenderContext();
   bool RunTestsUnderMutex(const std::vector<uint32_t>& engines, bool dumpBitmaps);
-  bool EngineTest(uint32_t engineType, bool dumpBitmaps);
+  bool RunEngineTests(const std::vector<uint32_t>& engines, bool dumpBitmaps);
+  bool EngineTest(uint32_t rendererKind, uint32_t engineType, bool dumpBitmaps);
+  void SaveResults();
+  void CleanUp();
 
+  TestOptions options_;
+  engine::MonitorLayout layout_{};
+  std::shared_ptr<GfxRenderContext> renderContext_;
+  GfxRenderContext* contextHandle_ = nullptr;
+  RendererParams startRecord_{};
+  bool tablesLoaded_ = false;
   std::vector<RenderResult> results_;
   std::unique_ptr<RenderCapsCache> store_;
 };

@@ -61,7 +61,10 @@ uint32_t Qx2CmdSrcToSrcBlt(QxSessionContext& session, QxScreenCopyParams& p) {
   const uint32_t status = ForSurface<&GfxSurface::ScrToScrBlt>(
       session, "Qx2CmdSrcToSrcBlt", base::Point{p.destX, p.destY}, base::Point{p.sourceRect.left, p.sourceRect.top},
       width, height, p.rop, &notification, &op);
-  if (status == kQxDone) RelayNotification(session, notification);
+  if (status != kQxDone) return status;
+  MarkVisuallyDrawn(session, p.destX, p.destY, int64_t{p.destX} + width, int64_t{p.destY} + height,
+                    visually_ready::kBlitOrText);
+  RelayNotification(session, notification);
   return status;
 }
 
@@ -107,6 +110,8 @@ uint32_t Qx2CmdBitBlt(QxSessionContext& session, QxBitBltParams& p) {
   ForSurface<&GfxSurface::BitBlt>(session, "Qx2CmdBitBlt", &p.sourceRect, &p.destRect, base::Point{p.destX, p.destY},
                                   p.sourceFlags, sourceSurface, p.bitmap.description, p.bitmap.bits,
                                   p.bitmap.description.stride, p.rop, &notification, &op);
+  // The operation has written the rectangle it drew to.
+  MarkVisuallyDrawn(session, p.destRect, visually_ready::kBlitOrText);
   if (notification.notify) {
     if (notification.a != 0) {
       NotifyBitmapDrawn(session, notification.a, notification.b, notification.c, kBlitNotificationType);

@@ -25,13 +25,20 @@ constexpr uint8_t kNoClip = 0;
 
 uint32_t Fill(QxSessionContext& session, const char* name, const QxRect& rect, uint8_t clip, uint8_t operationByte) {
   const DrawOperation op{operationByte, kFillOperationFlags};
-  return ForSurface<&GfxSurface::SolidFill>(session, name, &rect, nullptr, clip, &op);
+  const uint32_t status = ForSurface<&GfxSurface::SolidFill>(session, name, &rect, nullptr, clip, &op);
+  if (status == kQxDone) MarkVisuallyDrawn(session, rect, visually_ready::kFill);
+  return status;
 }
 
-// Both new-colour fills hand the renderer the operation of the clipped one, and never fail the session.
+// Both new-colour fills hand the renderer the operation of the clipped one, and never fail the session. The
+// tracker keeps their colour for every later fill, so that it can tell a blacked-out monitor.
 uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillNewColorParams& p, uint8_t clip) {
   const DrawOperation op{kSolidFillNewColor, kFillOperationFlags};
-  ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op);
+  if (ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op) != kQxDone) return kQxDone;
+  if (session.visReady) {
+    session.visReady->SetCurrentFillColor(p.color.redOrIndex, p.color.green, p.color.blue);
+    session.visReady->SetCellRect(p.rect, visually_ready::kFill);
+  }
   return kQxDone;
 }
 

@@ -43,6 +43,7 @@ bool validate_QX2_START_STOPWATCH(QxCommandStream& stream, QxStopwatchParams& p)
 }
 
 uint32_t Qx2CmdEndOfFrame(QxSessionContext& session) {
+  if (session.visReady) session.visReady->Notify();
   session.drawCount = 0;
   session.handlerCount = 0;
   ovn::gfx::AddFrameBytes(1);

@@ -73,6 +73,8 @@ uint32_t BlitStillImage(QxSessionContext& session, QxUncachedBitmapParams& p, ui
         DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorkerAvoidCache: region %u was not drawn", i);
         return kQxFailed;
       }
+      MarkVisuallyDrawn(session, int64_t{p.destX} + left, int64_t{p.destY} + top, int64_t{p.destX} + right,
+                        int64_t{p.destY} + bottom, visually_ready::kBlitOrText);
     }
     p.regions->count = 0;
   }
@@ -97,7 +99,12 @@ void GfxBitbltTrickWorker(QxSessionContext& session, QxBitbltTrickParams& p, boo
   const uint32_t status = ovn::gfx::CmdForSurface<&GfxSurface::BitBltImage>(
       session.display, base::Point{p.destX, p.destY}, base::Point{source.left, source.top},
       static_cast<uint32_t>(source.Width()), static_cast<uint32_t>(source.Height()), &buffer, &blit);
-  if (status != ovn::gfx::kForwardDone) DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorker: the blit failed");
+  if (status != ovn::gfx::kForwardDone) {
+    DVQ_TRACE(DVQ_ERROR, "GfxBitbltTrickWorker: the blit failed");
+    return;
+  }
+  MarkVisuallyDrawn(session, p.destX, p.destY, int64_t{p.destX} + source.Width(), int64_t{p.destY} + source.Height(),
+                    visually_ready::kBlitOrText);
 }
 
 uint32_t GfxBitbltTrickWorkerAvoidCache(QxSessionContext& session, QxUncachedBitmapParams& p) {

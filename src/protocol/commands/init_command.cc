@@ -11,10 +11,12 @@
 #include "protocol/commands/session_resources.h"
 #include "protocol/commands/surface_sharing.h"
 #include "protocol/dispatcher.h"
+#include "protocol/images/bitmap_receive.h"
 #include "protocol/images/display_factory.h"
 #include "protocol/images/uncached_bitmap.h"
 #include "protocol/loss_tolerant/video_context_commands.h"
 #include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
 #include "trace/trace.h"
@@ -28,23 +30,18 @@ constexpr uint32_t kMinCachePower = 3;
 constexpr uint32_t kMinHandlePower = 1;
 constexpr uint64_t kObjectsPerCacheAtLeast = 8;
 
-struct ColourModeName {
-  const char* name;
-  uint32_t internal;
-};
-constexpr std::array<ColourModeName, kHighestColourMode + 1> kColourModes = {{
-    {"Unknown color mode", 0},
-    {"Paletted 1 bpp", 1},
-    {"Paletted 4 bpp", 3},
-    {"Paletted 8 bpp", 4},
-    {"RGB 15 bpp", 6},
-    {"RGB 24 bpp", 7},
-    {"NULL", 8},
-    {"NULL", 0},
-    {"NULL", 0},
-    {"NULL", 0},
-    {"NULL", 14},
-}};
+// The trace names of INIT's colour modes; their colour modes are those of the bitmap headers' colour codes.
+constexpr std::array<const char*, kHighestColourMode + 1> kColourModeNames = {"Unknown color mode",
+                                                                              "Paletted 1 bpp",
+                                                                              "Paletted 4 bpp",
+                                                                              "Paletted 8 bpp",
+                                                                              "RGB 15 bpp",
+                                                                              "RGB 24 bpp",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL",
+                                                                              "NULL"};
 
 // A failed check reports its own text before the rejection.
 bool Refuse(QxCommandStream& stream, const char* text) {
@@ -119,11 +116,19 @@ void AdvertisePrimarySurface(QxSessionContext& session) {
   SendUpdatedCaps(&session);
 }
 
-}  // namespace
-
-uint32_t InternalColourMode(uint8_t qx2ColorMode) {
-  return qx2ColorMode <= kHighestColourMode ? kColourModes[qx2ColorMode].internal : 0;
+// The first start makes the tracker over the client's own monitors; it stays through later stops and starts.
+void StartVisuallyReadyTracking(QxSessionContext& session) {
+  QxCapabilityRecord client;
+  if (const auto monitors = PlatformEntry(session.platform, &PlatformLayerInterface::getMonitorInfo))
+    monitors(&session, &client);
+  const std::vector<base::Rect> grid = VisuallyReadyMonitors(client);
+  const QxProtocolLock lock;
+  if (session.visReady) return;
+  session.visReady = std::make_unique<Qx2VisReady>(session);
+  session.visReady->SignalStart(visually_ready::kStartMode, grid, true);
 }
+
+}  // namespace
 
 bool validate_Qx2Init(QxCommandStream& stream, QxInitParams& p) {
   uint8_t version = 0;
@@ -158,8 +163,8 @@ uint32_t Qx2CmdInit(QxSessionContext& session, QxInitParams& p) {
 
   session.echoValue = p.echoValue;
   const uint8_t mode = p.qx2ColorMode;
-  DVQ_TRACE(DVQ_INFO, "Qx2CmdInit: version %u, %s", p.version, kColourModes[mode].name);
-  session.desktopColourCode = kColourModes[mode].internal;
+  DVQ_TRACE(DVQ_INFO, "Qx2CmdInit: version %u, %s", p.version, kColourModeNames[mode]);
+  session.desktopColourCode = ColorModeOfCode(mode);
   session.desktopWidth = p.clientWndWidth;
   session.desktopHeight = p.clientWndHeight;
 
@@ -197,6 +202,7 @@ uint32_t Qx2Start(QxSessionContext& session) {
   // From here on a stop has something to take down.
   session.runState = QxSessionContext::kRunning;
   Qx2StartSharing(session);
+  StartVisuallyReadyTracking(session);
 
   const uint32_t status = InitSessionResources(session);
   DVQ_TRACE(DVQ_INFO, "Qx2Start: session resources %u", status);

@@ -36,6 +36,3 @@ uint32_t Qx2Stop(QxSessionContext& session);
 
 bool validate_QX2_SYNC_POINT(QxCommandStream& stream, QxNoParams& p);
 uint32_t Qx2CmdSyncPoint(QxSessionContext& session);
-
-// The internal colour mode of INIT's colour mode (0 for the unknown ones).
-uint32_t InternalColourMode(uint8_t qx2ColorMode);

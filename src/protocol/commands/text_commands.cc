@@ -88,6 +88,7 @@ uint32_t Qx2CmdTextTrackingDraw(QxSessionContext& session, QxTextTrackingDrawPar
   ForSurface<&GfxSurface::TextTrackingDraw>(session, "Qx2CmdTextTrackingDraw", static_cast<uint32_t>(p.x),
                                             static_cast<uint32_t>(p.y), d, p.bitmap.bits,
                                             static_cast<uint32_t>(byteCount));
+  MarkVisuallyDrawn(session, p.x, p.y, int64_t{p.x} + d.width, int64_t{p.y} + d.height, visually_ready::kBlitOrText);
   return kQxDone;
 }
 
@@ -100,5 +101,6 @@ uint32_t Qx2CmdTextTrackingDelete(QxSessionContext& session, QxTextTrackingDelet
   ovn::gfx::CountTextTrackingDelete();
   ForSurface<&GfxSurface::TextTrackingDelete>(session, "Qx2CmdTextTrackingDelete", static_cast<uint32_t>(p.x),
                                               static_cast<uint32_t>(p.y), p.width, p.height);
+  MarkVisuallyDrawn(session, p.x, p.y, int64_t{p.x} + p.width, int64_t{p.y} + p.height, visually_ready::kBlitOrText);
   return kQxDone;
 }

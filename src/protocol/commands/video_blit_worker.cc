@@ -116,7 +116,10 @@ uint32_t BlitVideoFrame(QxSessionContext& session, QxUncachedBitmapParams& p, ui
   ovn::gfx::BlitImageParams blit{codec, kImageBlitFlags};
   const bool drawn = display->DecodeAndRender(codec, colorFormat, p.frame->data, p.frame->colourLength, rectangle,
                                               scale, decodeRegions, count, &frame, blit);
-  if (!drawn) WithdrawCapabilities(session, codec, colorFormat);
+  if (drawn)
+    MarkVisuallyDrawn(session, rectangle, visually_ready::kImage);
+  else
+    WithdrawCapabilities(session, codec, colorFormat);
   regions.count = 0;
   return kQxDone;
 }

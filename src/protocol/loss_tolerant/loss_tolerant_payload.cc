@@ -4,7 +4,10 @@
 #include "protocol/dispatcher.h"
 #include "protocol/loss_tolerant/loss_tolerant_component.h"
 
-bool validate_QX2_LOSS_TOLERANT_PAYLOAD(QxCommandStream& stream, QxNoParams&) {
-  uint32_t status = kQxDone;
-  return LossTolerantProcessPayload(stream, &status) || QxDataRejected(stream);
+bool validate_QX2_LOSS_TOLERANT_PAYLOAD(QxCommandStream& stream, QxLossTolerantPayloadParams& p) {
+  return LossTolerantProcessPayload(stream, &p.status) || QxDataRejected(stream);
+}
+
+uint32_t Qx2CmdLossTolerantPayload(QxSessionContext&, const QxLossTolerantPayloadParams& p) {
+  return p.status;
 }

@@ -5,7 +5,9 @@
 #include "base/byte_writer.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
+#include "protocol/visually_ready.h"
 #include "trace/trace.h"
 
 namespace {
@@ -23,6 +25,19 @@ constexpr uint32_t kRttValueRecordLength = 10;
 
 void Send(QxSessionContext& session, const base::ByteWriter& packet) {
   QxSendToServer(session, packet.Data(), kNormalPriority);
+}
+
+// The client's new capabilities may bring a new layout: tracking starts again over it, in restart mode. The
+// callbacks hear of it after the mutex is released, unless a handler that sent the update holds it.
+void RestartVisuallyReady(QxSessionContext& session, const QxCapabilityRecord& client) {
+  const std::vector<base::Rect> grid = VisuallyReadyMonitors(client);
+  VisuallyReadyCallbacks callbacks;
+  {
+    const QxProtocolLock lock;
+    if (session.visReady) session.visReady->SignalStart(visually_ready::kRestartMode, grid, false);
+    callbacks = SnapshotVisuallyReadyCallbacks();
+  }
+  NotifyVisuallyReadyCallbacks(&session, callbacks, visually_ready::kTrackingRestarted);
 }
 
 }  // namespace
@@ -58,6 +73,7 @@ void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& displ
   std::vector<uint8_t> bytes = packet.Take();
   WriteClientCaps(client, bytes.data() + blocksAt, size);
   QxSendToServer(session, bytes, kNormalPriority);
+  RestartVisuallyReady(session, client);
 }
 
 void SendMonitorPacket(QxSessionContext& session, std::span<const uint8_t, kDisplayRecordBytes> displayRecord) {

@@ -38,8 +38,9 @@ bool QxSendToServer(QxSessionContext& session, std::span<const uint8_t> packet, 
 using QxDisplayBlock = std::array<uint8_t, 6>;
 QxDisplayBlock MakeDisplayBlock(uint16_t width, uint16_t height);
 
-// The client's capabilities, when the server announced enhanced mode change. Sent without QxProtocolMutex, so
-// handlers that hold it may call it.
+// The client's capabilities, when the server announced enhanced mode change; then visually-ready tracking starts
+// again over the record's monitors. Sent without QxProtocolMutex, which it takes only for that restart and only
+// when this thread does not hold it, so handlers may call it.
 void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& display, const QxCapabilityRecord& client);
 
 inline constexpr size_t kDisplayRecordBytes = 72;

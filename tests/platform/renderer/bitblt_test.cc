@@ -192,6 +192,50 @@ TEST_F(BitBltTest, EveryRasterOperationMatchesTheBitByBitReferenceAcrossARow) {
   }
 }
 
+// Screen copies read their source from the surface itself: from another row, or from the same row where source
+// and destination overlap; the brush is solid or a pattern.
+TEST_F(BitBltTest, EveryRasterOperationOfAScreenCopyMatchesTheBitByBitReference) {
+  constexpr int kWidth = 6;
+  constexpr uint32_t kSolid = 0x5AC30F;
+  const std::array<uint32_t, 2> kPattern = {0xC3A55A, 0x0F7E81};
+  const std::vector<uint8_t> patternBits = {0x5A, 0xA5, 0xC3, 0, 0x81, 0x7E, 0x0F, 0};
+  const BitmapDescription pattern = Bitmap(2, 1, ovn::gfx::kColorMode32Bpp, 8);
+  struct Copy {
+    const char* name;
+    int32_t sourceY;
+    int32_t destinationX;  // the source starts at 0 and the destination row is 1
+  };
+  const Copy copies[] = {{"from the row above", 0, 1}, {"within the row", 1, 2}};
+  for (int code = 0; code < 256; ++code) {
+    for (const bool patterned : {false, true}) {
+      for (const Copy& copy : copies) {
+        std::array<uint32_t, kSide> above{}, row{};
+        for (int x = 0; x < int(kSide); ++x) {
+          above[x] = (0x9E3779u * (x + 1)) & 0xFFFFFF;
+          row[x] = (0x7F4A7Cu * (x + 3)) & 0xFFFFFF;
+          ASSERT_TRUE(Fill({x, 0, x + 1, 1}, above[x]));
+          ASSERT_TRUE(Fill({x, 1, x + 1, 2}, row[x]));
+        }
+        if (patterned) {
+          ASSERT_TRUE(surface->NewPatternBrush(&pattern, patternBits.data(), 0, 0));
+        } else {
+          ASSERT_TRUE(surface->NewSolidBrush(Rgb(kSolid).Packed()));
+        }
+        const auto rop = uint8_t(code);
+        ASSERT_TRUE(surface->ScrToScrBlt({copy.destinationX, 1}, {0, copy.sourceY}, kWidth, 1, rop, nullptr, nullptr));
+        const std::array<uint32_t, kSide>& source = copy.sourceY == 0 ? above : row;
+        for (int x = 0; x < int(kSide); ++x) {
+          const int i = x - copy.destinationX;
+          const uint32_t brush = patterned ? kPattern[x % 2] : kSolid;
+          const uint32_t expected = i >= 0 && i < kWidth ? ReferenceRop(rop, brush, source[i], row[x]) : row[x];
+          ASSERT_EQ(At(x, 1), expected) << "rop 0x" << std::hex << code << " " << copy.name
+                                        << (patterned ? ", pattern" : "") << " pixel " << std::dec << x;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(BitBltTest, SurfaceSourcesAndOverlappingScreenCopiesReadTheSourceFirst) {
   for (int x = 0; x < 8; ++x) ASSERT_TRUE(Fill({x, 0, x + 1, 1}, uint32_t(x + 1)));
   ASSERT_TRUE(surface->ScrToScrBlt({2, 0}, {0, 0}, 6, 1, 0xCC, nullptr, nullptr));

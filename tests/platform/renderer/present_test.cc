@@ -29,6 +29,17 @@ TEST_F(RendererTest, PresentHandsTheWindowOnlyWhatChanged) {
   EXPECT_EQ(window.At(6, 6), kGreen);
 }
 
+TEST_F(RendererTest, ADimmedTargetShowsThePictureDarkerAndKeepsTheSurface) {
+  ASSERT_TRUE(Fill({0, 0, 8, 8}, 0xC86432));
+  renderer->RenderTarget()->Dim(true, 40);
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentWindow, 0, surface.get()), 0);
+  EXPECT_EQ(window.At(3, 3), 0x783C1Eu);  // 60 percent of 200, 100 and 50
+  EXPECT_EQ(At(3, 3), 0xC86432u);
+  renderer->RenderTarget()->Dim(false, 40);
+  ASSERT_EQ(renderer->Present(ovn::gfx::kPresentWindow, 0, surface.get()), 0);
+  EXPECT_EQ(window.At(3, 3), 0xC86432u);
+}
+
 TEST_F(RendererTest, APaintRequestShowsTheWholeSurface) {
   ASSERT_EQ(renderer->Present(ovn::gfx::kPresentWindow, 0, surface.get()), 0);
   EXPECT_EQ(window.presents.back(), (std::vector<base::Rect>{{0, 0, 8, 8}}));

@@ -214,3 +214,17 @@ TEST_F(WindowTest, AFramedWindowsClientAreaIsTheRectangleThatAdjustWindowRectGre
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ADeviceContextIsGivenBackOnceToItsOwnWindow) {
+  const HDC dc = GetDC(window_);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(GetDC(window_), dc);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
+  EXPECT_EQ(ReleaseDC(window_, dc), 1);
+  EXPECT_EQ(ReleaseDC(window_, dc), 0);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x5)), nullptr);
+}
+
+}  // namespace

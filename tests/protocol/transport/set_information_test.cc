@@ -1,5 +1,11 @@
-// Set-information classes as the engine sends them: the lengths each class asks for, and buffers that are short or
-// missing changing nothing.
+// Set-information classes as the engine sends them: the lengths each class asks for, buffers that are short or
+// missing changing nothing, display and layout changes reaching the server, and the dimmed picture.
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
 
 #include "transport_test_support.h"
 
@@ -45,6 +51,282 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
   // The session still draws.
   Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
   EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
+// The ring that decoded images live in is replaced between commands only: a request that comes while a buffer is
+// being dispatched waits for it.
+TEST_F(SetInformationTest, ADecodeRingChangeWaitsForTheBufferUnderWay) {
+  OpenSession();
+  std::atomic<bool> changed{false};
+  std::thread engineThread;
+  bool changedDuringDispatch = true;
+  whileSending_ = [&] {
+    if (engineThread.joinable()) return;
+    engineThread = std::thread([&] {
+      int32_t extra = 1 << 20;
+      engine_->SetInformation(42, &extra, sizeof extra);
+      changed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    changedDuringDispatch = changed;
+  };
+  Play(server::Stream().Init(Init(8)).Take());
+  whileSending_ = nullptr;
+  ASSERT_TRUE(engineThread.joinable()) << "INIT sends its acknowledgement while it runs";
+  engineThread.join();
+  EXPECT_FALSE(changedDuringDispatch);
+  EXPECT_TRUE(changed);
+  Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
+// Packets of a type that the driver sent, by either path, without the channel's length prefix.
+std::vector<std::vector<uint8_t>> Sent(const std::vector<driver_test::Sent>& sent, uint8_t type) {
+  std::vector<std::vector<uint8_t>> packets;
+  for (const driver_test::Sent& s : sent) {
+    const size_t at = s.kind == engine::upstream_kind::kChannelWrite ? 2 : 0;
+    if (s.kind != engine::upstream_kind::kModuleHeader && s.bytes.size() > at && s.bytes[at] == type)
+      packets.emplace_back(s.bytes.begin() + at, s.bytes.end());
+  }
+  return packets;
+}
+
+uint16_t U16(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+  return U16(bytes, at) | uint32_t{U16(bytes, at + 2)} << 16;
+}
+
+constexpr uint8_t kDisplayChange = 25;
+constexpr uint8_t kMonitorLayoutPacket = 29;
+constexpr uint8_t kCapabilityUpdate = 30;
+constexpr uint16_t kCapabilitiesUpdateCap = 8;
+constexpr uint16_t kMonitorInfoCap = 17;
+constexpr uint16_t kEnhancedModeChangeCap = 25;
+constexpr uint32_t kNoCapabilityUpdates = 1070;
+
+// A class-37 request: parts present, colour bit, size, mask, then the pairs (or the single size).
+std::vector<uint8_t> DescriptionRequest(uint32_t parts, uint16_t colourBit, uint16_t pairCount,
+                                        std::vector<std::pair<uint16_t, uint16_t>> pairs) {
+  base::ByteWriter out;
+  out.U32(parts).U16(colourBit).U16(800).U16(600).U16(0x2C).U16(pairCount);
+  for (const auto& [w, h] : pairs) out.U16(w).U16(h);
+  return out.Take();
+}
+
+engine::MonitorLayout TwoMonitors() {
+  engine::MonitorLayout layout = engine::SingleMonitorLayout(1280, 1024);
+  layout.count = 2;
+  layout.monitors[1] = layout.monitors[0];
+  layout.monitors[1].a.x = layout.monitors[1].c.x = 1280;
+  layout.monitors[1].b.x = layout.monitors[1].d.x = 1280;
+  return layout;
+}
+
+class DisplayChangeTest : public SetInformationTest {
+ protected:
+  void Start(std::initializer_list<std::pair<uint16_t, uint32_t>> caps) {
+    OpenSession();
+    Play(server::Stream().Init(InitWithFlags(8, caps)).Take());
+    sent_.clear();
+  }
+  uint32_t Describe(std::vector<uint8_t> request) {
+    return engine_->SetInformation(37, request.data(), static_cast<uint32_t>(request.size()));
+  }
+  uint32_t NewLayout(engine::MonitorLayout layout, uint32_t length = sizeof(engine::MonitorLayout)) {
+    return engine_->SetInformation(43, &layout, length, &layout);
+  }
+};
+
+TEST_F(DisplayChangeTest, ADescriptionWaitsForAServerThatTakesCapabilityUpdates) {
+  Start({});
+  EXPECT_EQ(Describe(DescriptionRequest(3, 8, 0, {{800, 600}})), kNoCapabilityUpdates);
+  EXPECT_TRUE(Sent(sent_, kDisplayChange).empty());
+}
+
+TEST_F(DisplayChangeTest, ADescriptionGoesToTheServerAsADisplayChange) {
+  Start({{kCapabilitiesUpdateCap, 0}});
+  const struct {
+    uint32_t parts;
+    uint16_t colourBit, pairCount;
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    uint8_t bitsPerPixel;
+    uint32_t flags;
+    uint16_t pairsSent;
+  } cases[] = {
+      {3, 0x8, 0, {{800, 600}}, 24, 0x100, 1},
+      {3, 0x20, 2, {{640, 480}, {800, 600}}, 30, 0, 2},
+      {3, 0x40, 0, {{0, 600}}, 8, 0x100, 1},
+      {3, 0x4, 12, std::vector<std::pair<uint16_t, uint16_t>>(12, {1024, 768}), 16, 0, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colourBit);
+    sent_.clear();
+    EXPECT_EQ(Describe(DescriptionRequest(c.parts, c.colourBit, c.pairCount, c.pairs)), 0u);
+    const auto packets = Sent(sent_, kDisplayChange);
+    ASSERT_EQ(packets.size(), 1u);
+    const std::vector<uint8_t>& p = packets[0];
+    ASSERT_EQ(p.size(), 4u + 72u);
+    const size_t d = 4;
+    EXPECT_EQ(U16(p, d + 0), 3u);
+    EXPECT_EQ(p[d + 5], c.bitsPerPixel);
+    EXPECT_EQ(U16(p, d + 6), 1920u) << "the size is the layout's, not the request's";
+    EXPECT_EQ(U16(p, d + 8), 1080u);
+    EXPECT_EQ(U32(p, d + 20), c.flags);
+    EXPECT_EQ(U16(p, d + 24), 0x2Cu);
+    EXPECT_EQ(U16(p, d + 30), c.pairsSent);
+    const bool singleCopied = c.pairs[0].first != 0;
+    EXPECT_EQ(U16(p, d + 32), singleCopied ? c.pairs[0].first : 0);
+    EXPECT_EQ(U16(p, d + 32 + 4 * (c.pairsSent - 1)), singleCopied ? c.pairs[c.pairsSent - 1].first : 0);
+  }
+}
+
+TEST_F(DisplayChangeTest, AShortOrNullDescriptionChangesNothing) {
+  Start({{kCapabilitiesUpdateCap, 0}});
+  ASSERT_EQ(Describe(DescriptionRequest(3, 8, 0, {{800, 600}})), 0u);
+  uint8_t before[64] = {};
+  uint32_t returned = 0;
+  ASSERT_EQ(engine_->QueryInformation(37, before, sizeof before, &returned), 0u);
+  sent_.clear();
+  std::vector<uint8_t> cut = DescriptionRequest(2, 8, 5, {{640, 480}, {800, 600}});
+  EXPECT_EQ(Describe(cut), 0u);
+  EXPECT_EQ(engine_->SetInformation(37, nullptr, 64), 0u);
+  cut.resize(10);
+  EXPECT_EQ(Describe(cut), 0u);
+  EXPECT_EQ(Describe(DescriptionRequest(0, 8, 0, {{640, 480}})), 0u) << "no parts: nothing to describe";
+  EXPECT_TRUE(Sent(sent_, kDisplayChange).empty());
+  uint8_t after[64] = {};
+  ASSERT_EQ(engine_->QueryInformation(37, after, sizeof after, &returned), 0u);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}
+
+TEST_F(DisplayChangeTest, WithEnhancedModeChangeADescriptionIsACapabilityUpdateAndANewMode) {
+  Start({{kCapabilitiesUpdateCap, 0}, {kEnhancedModeChangeCap, 0}});
+  EXPECT_EQ(Describe(DescriptionRequest(1, 2, 0, {})), 0u);
+  const auto updates = Sent(sent_, kCapabilityUpdate);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(updates[0].begin() + 1, updates[0].begin() + 7),
+            (std::vector<uint8_t>{0, 8, 0x80, 0x07, 0x38, 0x04}));
+  EXPECT_TRUE(Sent(sent_, kDisplayChange).empty());
+  const engine::DisplayModeRecord mode = engine_->DisplayMode();
+  EXPECT_EQ(mode.width, 1920u);
+  EXPECT_EQ(mode.desktopHeight, 1080u);
+  EXPECT_EQ(mode.bitsPerPixel, 8u);
+  EXPECT_EQ(mode.flags, 1u);
+}
+
+TEST_F(DisplayChangeTest, TheDisplayModeIsAnnouncedAgainAsItWas) {
+  OpenSession();
+  EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
+  EXPECT_EQ(engine_->DisplayMode().width, 0u) << "nothing was announced yet";
+  for (const uint8_t colourMode :
+       {server::colour_mode::kPaletted8, server::colour_mode::kRgb15, server::colour_mode::kRgb24}) {
+    SCOPED_TRACE(int(colourMode));
+    server::InitParams init = Init(8);
+    init.colourMode = colourMode;
+    Play(server::Stream().Init(init).Take());
+    const engine::DisplayModeRecord announced = engine_->DisplayMode();
+    ASSERT_NE(announced.width, 0u);
+    EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
+    const engine::DisplayModeRecord again = engine_->DisplayMode();
+    EXPECT_EQ(std::memcmp(&announced, &again, sizeof announced), 0);
+  }
+}
+
+TEST_F(DisplayChangeTest, ALayoutWithoutEnhancedModeChangeSendsItsMonitorsToAServerThatTakesThem) {
+  Start({{kMonitorInfoCap, 0}});
+  EXPECT_EQ(NewLayout(TwoMonitors(), 600), 0u);
+  EXPECT_EQ(engine_->SetInformation(43, nullptr, 668, this), 0u);
+  engine::MonitorLayout layout = TwoMonitors();
+  EXPECT_EQ(engine_->SetInformation(43, &layout, sizeof layout, nullptr), 0u);
+  EXPECT_TRUE(Sent(sent_, kMonitorLayoutPacket).empty());
+
+  layout.scaled = 1;
+  layout.monitors[1].b = {1280, 0, 640, 512};
+  EXPECT_EQ(NewLayout(layout), 0u);
+  auto packets = Sent(sent_, kMonitorLayoutPacket);
+  ASSERT_EQ(packets.size(), 1u);
+  const std::vector<uint8_t>& p = packets[0];
+  ASSERT_EQ(p.size(), 3u + 8u + 2u * 16u);
+  EXPECT_EQ(U16(p, 1), 40u);
+  EXPECT_EQ(U32(p, 3), 8u);
+  EXPECT_EQ(p[7], 2u);
+  EXPECT_EQ(p[10], 1u);
+  // The second monitor's first rectangle is the scaled one, as left, top, right, bottom.
+  EXPECT_EQ((std::vector<uint16_t>{U16(p, 27), U16(p, 29), U16(p, 31), U16(p, 33)}),
+            (std::vector<uint16_t>{1280, 0, 1920, 512}));
+
+  engine::MonitorLayout many = TwoMonitors();
+  many.count = 12;
+  sent_.clear();
+  EXPECT_EQ(NewLayout(many), 0u);
+  packets = Sent(sent_, kMonitorLayoutPacket);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0][7], 9u) << "more monitors than the record holds count as nine";
+}
+
+TEST_F(DisplayChangeTest, WithEnhancedModeChangeOnlyAChangedLayoutIsSentAndOnlyWhenTheEngineKnowsThePosition) {
+  Start({{kEnhancedModeChangeCap, 0}, {kMonitorInfoCap, 0}});
+  EXPECT_EQ(NewLayout(TwoMonitors()), 0u);
+  EXPECT_TRUE(Sent(sent_, kCapabilityUpdate).empty()) << "the position is not known";
+
+  engine::PositionInfo known{};
+  known.available = 1;
+  engine_->SetPosition(known);
+  engine::MonitorLayout same = engine::SingleMonitorLayout(1920, 1080);
+  same.monitors[0].b.width = 960;
+  same.monitors[0].d.height = 10;
+  same.monitors[0].dpi = 144;
+  same.monitors[0].scalePercent = 150;
+  EXPECT_EQ(NewLayout(same), 0u);
+  engine::MonitorLayout none{};
+  EXPECT_EQ(NewLayout(none), 0u);
+  EXPECT_TRUE(Sent(sent_, kCapabilityUpdate).empty()) << "unchanged in A and C, or without monitors";
+
+  EXPECT_EQ(NewLayout(TwoMonitors()), 0u);
+  const auto updates = Sent(sent_, kCapabilityUpdate);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(updates[0].begin() + 1, updates[0].begin() + 7),
+            (std::vector<uint8_t>{0, 0, 0x00, 0x0A, 0x00, 0x04}))
+      << "2560 x 1024";
+  EXPECT_TRUE(Sent(sent_, kMonitorLayoutPacket).empty());
+  EXPECT_EQ(NewLayout(TwoMonitors()), 0u);
+  EXPECT_EQ(Sent(sent_, kCapabilityUpdate).size(), 1u) << "the new layout is now the kept one";
+}
+
+TEST_F(DisplayChangeTest, ASeamlessStateSendsALayoutThatTheServerHasNotHeard) {
+  Start({{kEnhancedModeChangeCap, 0}});
+  uint32_t state = 0;
+  engine_->SetInformation(71, &state, sizeof state);
+  EXPECT_TRUE(Sent(sent_, kCapabilityUpdate).empty());
+  state = 1;
+  engine_->SetLayout(TwoMonitors());
+  engine_->SetInformation(71, &state, sizeof state);
+  engine_->SetInformation(71, &state, sizeof state);
+  EXPECT_EQ(Sent(sent_, kCapabilityUpdate).size(), 1u) << "the second time the layout is the announced one";
+}
+
+TEST_F(DisplayChangeTest, ADimDarkensWhatTheWindowShowsUntilItIsLifted) {
+  Start({});
+  Play(server::Stream().Fill({0xFF, 0x80, 0x00}, {0, 0, 320, 240}).EndOfFrame().Take());
+  ASSERT_EQ(WindowAt(10, 10), 0xFF8000u);
+  struct {
+    uint32_t enable;
+    uint16_t percentage;
+    uint16_t pad;
+  } dim{1, 25, 0};
+  EXPECT_EQ(engine_->SetInformation(67, &dim, sizeof dim), 0u);
+  EXPECT_EQ(WindowAt(10, 10), 0xBF6000u);
+  Play(server::Stream().Fill({0, 0, 0xFF}, {0, 0, 8, 8}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(4, 4), 0x0000BFu) << "drawing goes on dimmed";
+  dim.percentage = 250;
+  engine_->SetInformation(67, &dim, sizeof dim);
+  EXPECT_EQ(WindowAt(10, 10), 0u) << "more than all is all";
+  dim.enable = 0;
+  engine_->SetInformation(67, &dim, sizeof dim);
+  EXPECT_EQ(WindowAt(10, 10), 0xFF8000u);
+  EXPECT_EQ(WindowAt(4, 4), 0x0000FFu);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "protocol/platform_layer.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
+#include "protocol/upstream/upstream_packets.h"
 
 namespace {
 
@@ -249,6 +250,37 @@ TEST_F(VisuallyReadyTest, TimersDestroyedUnderTheMutexWhileTheirCallbackWaitsDoN
   advance.join();
   EXPECT_FALSE(Done()) << "a cancelled callback does nothing";
   EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted}));
+}
+
+// A handler that sends a capability update holds the mutex already: the restart must not take it again.
+TEST_F(VisuallyReadyTest, ACapabilityUpdateRestartsTrackingOverTheRecordsMonitors) {
+  session_.capabilities.enhancedModeChange = 1;
+  {
+    const QxProtocolLock lock;
+    session_.visReady = std::make_unique<Qx2VisReady>(session_);
+    session_.visReady->SignalStart(kStartMode, std::vector<base::Rect>{kFullHd}, true);
+    session_.visReady->SetCellRect(kFullHd, kFill);
+    session_.visReady->Notify();
+  }
+  clock_.Advance(kSettleMs);
+  QxCapabilityRecord client;
+  client.monitors.count = 2;
+  client.monitors.first[0] = {0, 0, 1280, 720};
+  client.monitors.first[1] = {1280, 0, 2560, 720};
+  {
+    const QxProtocolLock asAHandler;
+    SendCapsUpdatePacket(session_, MakeDisplayBlock(2560, 720), client);
+    const auto& monitors = session_.visReady->Monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(monitors[1].x, 1280);
+    EXPECT_EQ(monitors[1].columns, 80u);
+    EXPECT_FALSE(session_.visReady->Done());
+  }
+  EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted, kReady, kTrackingRestarted}));
+  clock_.Advance(kFailsafeMs);
+  EXPECT_EQ(Kinds().back(), kReady) << "the restart armed a new failsafe";
+  const QxProtocolLock lock;
+  session_.visReady.reset();
 }
 
 TEST_F(VisuallyReadyTest, RegistrationAnswers) {

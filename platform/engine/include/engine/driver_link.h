@@ -139,7 +139,15 @@ namespace driver_class {
 inline constexpr uint32_t kLastError = 0;
 inline constexpr uint32_t kSessionWindow = 8;
 inline constexpr uint32_t kDisplayDescription = 37;
+inline constexpr uint32_t kPaint = 68;
 }  // namespace driver_class
+
+// Set-information class 68: the window must be painted again; a region of 0 is all of it.
+struct PaintRequest {
+  uint64_t window;
+  uint64_t region;
+};
+static_assert(sizeof(PaintRequest) == 16 && offsetof(PaintRequest, region) == 8);
 
 // The size of the last-error answer of query class 0: the error word and an empty text.
 inline constexpr uint32_t kLastErrorAnswerBytes = 292;

@@ -41,6 +41,8 @@ MonitorLayout SingleMonitorLayout(uint32_t width, uint32_t height);
 
 struct EngineSettings {
   MonitorLayout layout = SingleMonitorLayout(1920, 1080);
+  // The answer to WD query class 54: by default the position is not known.
+  PositionInfo position{};
   // Colour-depth codes of the display information; 8 is 32 bits per pixel.
   uint32_t sessionColourCode = 8;
   uint32_t engineColourCode = 8;
@@ -117,6 +119,7 @@ class Engine {
   Clock& GetClock();
   Profile& GetProfile();
   void SetLayout(const MonitorLayout& layout);
+  void SetPosition(const PositionInfo& position);
   void SetFaults(EngineFaults faults);
 
   class Impl;

@@ -30,6 +30,8 @@ static_assert(sizeof(DecodeBufferInfo) == 40);
 
 enum DecodeBufferKind : uint32_t {
   kDecodeBufferSystemMemory = 0,
+  // Data() is the ID3D11Texture2D that holds the picture; the buffer does not own it.
+  kDecodeBufferD3D11Texture = 2,
 };
 
 class IDecodeBuffer {

@@ -11,6 +11,7 @@
 #include "gfx/decoder.h"
 #include "gfx/frame_timing.h"
 #include "gfx/gfx_interface.h"
+#include "gfx/render_context.h"
 #include "gfx/surface.h"
 
 namespace ovn::gfx {
@@ -25,12 +26,12 @@ struct RendererParams {
   uint32_t profile = 0;
   uint32_t colorCode = 0;
   uint16_t version = 0;
-  uint8_t pad30 = 0;
+  uint8_t startOption = 0;
   uint8_t imageScalingAllowed = 0;
   uint8_t softwareFallback = 0;
   uint8_t pad33[3] = {};
   uint32_t transport = 0;
-  uint64_t context = 0;
+  uint64_t context = 0;  // 0, or the address of a pointer to the GfxRenderContext that the renderer answers as its own
 };
 static_assert(sizeof(RendererParams) == 48);
 static_assert(offsetof(RendererParams, window) == 0);
@@ -69,6 +70,12 @@ class GfxRenderTarget {
   virtual bool HardwareDecodingAllowed(uint32_t reserved) const = 0;
   // The most hardware decoders that may run at once.
   virtual uint32_t MaxHardwareDecoders() const = 0;
+  // While enabled, presents show the picture darker by percentage (0 to 100; more counts as 100); surfaces,
+  // readbacks and captures keep their pixels. A target that cannot dim shows the picture as it is.
+  virtual void Dim(bool enable, uint16_t percentage) {
+    (void)enable;
+    (void)percentage;
+  }
 
  protected:
   ~GfxRenderTarget() = default;
@@ -81,11 +88,15 @@ class GfxRenderer {
   virtual GfxSurface* CreateSurface(uint32_t id, uint32_t width, uint32_t height) = 0;
   // Shows the surface in its window (the renderer's window unless one is bound to the surface).
   virtual int32_t Present(uint32_t mode, uint64_t windowValue, GfxSurface* surface) = 0;
+  // Presents stop: from now on they show nothing. Called before the renderer's surfaces are destroyed.
+  virtual void Stop() {}
   // The renderer forgets the surface; its owners still release it.
   virtual void DestroySurface(GfxSurface* surface) = 0;
   // The kind of renderer: 5, software rendering on a window.
   virtual uint32_t Kind() const = 0;
   virtual GfxRenderTarget* RenderTarget() = 0;
+  // The render context that the renderer was made with; null for a session's renderer.
+  virtual GfxContext* Context() { return nullptr; }
   virtual FrameTimingRecord* FrameTiming() = 0;
   // Copies a rectangle of surface 0 as it is shown (with its text layer) into pixels: three bytes a pixel, blue,
   // green, red, rows of width x 3 bytes. False for a rectangle that is empty or not wholly inside the surface, or a

@@ -25,4 +25,9 @@ struct GfxRelease {
 template <typename T>
 using unique_gfx = std::unique_ptr<T, GfxRelease>;
 
+template <typename T>
+unique_gfx<T> make_unique_gfx(T* object) {
+  return unique_gfx<T>(object);
+}
+
 }  // namespace ovn::gfx

@@ -166,6 +166,10 @@ VDQX_PLATFORM_API LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR va
 VDQX_PLATFORM_API LONG_PTR GetWindowLongPtrA(HWND window, int index);
 VDQX_PLATFORM_API LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 VDQX_PLATFORM_API DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
+// A device context of the window's client area, held until ReleaseDC; null for a window that does not exist.
+VDQX_PLATFORM_API HDC GetDC(HWND window);
+// 1 when the device context was the window's and is now given back, 0 otherwise.
+VDQX_PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
 VDQX_PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VDQX_PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,8 +1,9 @@
 #pragma once
 // The decoder library that the capability probe measures with: a decoder opened for one codec and picture size,
-// fed compressed data, writing each picture it makes into the caller's decode buffer as 32-bit pixels. It decodes
-// in software, also when asked for hardware, and reports no super-resolution. Its records are binary: fields at
-// fixed offsets, every byte not named zero.
+// fed compressed data, writing each picture it makes into the caller's decode buffer as 32-bit pixels: into its
+// memory, or into its Direct3D 11 texture (of the picture's size) through the texture's device, recording the stride.
+// It decodes in software, also when asked for hardware, and reports no super-resolution. Its records are binary: fields
+// at fixed offsets, every byte not named zero.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "protocol/commands/init_command.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
+#include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "session_allocation.h"
 #include "telemetry/vdqx_telemetry.h"
@@ -45,6 +46,15 @@ void ReleaseEngineObjects(QxSessionContext& session) {
 
 void QxSessionTeardown(QxSessionContext& session) {
   if (session.runState == QxSessionContext::kRunning) Qx2Stop(session);
+  {
+    // Under the mutex that the tracker's timer callbacks take: none of them is running, and none that waits for it
+    // will touch the tracker once its timers are cancelled.
+    const QxProtocolLock lock;
+    session.visReady.reset();
+  }
+  // Registered at open: a session that has gone hears no more, and a later one is not told twice.
+  if (session.visuallyReadyCallbackId > 0) Qx2UnregisterVisuallyReadyCallback(session.visuallyReadyCallbackId);
+  session.visuallyReadyCallbackId = -1;
   ovn::gfx::CleanupDisplays();
   RttTeardown(session);
   QxDestroyPlatformLayer(session.platform);

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "busy_count.h"
-#include "colour_codes.h"
 #include "display_description.h"
 #include "driver_procedures.h"
+#include "gfx/bitmap_description.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/dispatcher.h"
 #include "protocol/engine_link.h"
@@ -97,7 +97,7 @@ class HeaderWriter {
 };
 
 uint32_t KeptColourCode(uint32_t code) {
-  return code >= colour_code::kLowest && code <= colour_code::kHighest ? code : 0;
+  return code >= ovn::gfx::kColorMode1Bpp && code <= ovn::gfx::kColorMode30Bpp ? code : 0;
 }
 
 bool H265PolicyEnabled() {
@@ -110,16 +110,16 @@ bool H265PolicyEnabled() {
 
 uint16_t ChosenColourBit(uint32_t sessionCode) {
   switch (sessionCode) {
-    case colour_code::kPaletted4:
+    case ovn::gfx::kColorMode4Bpp:
       return colour_bit::k4Bits;
-    case colour_code::kPaletted8:
+    case ovn::gfx::kColorMode8Bpp:
       return colour_bit::k8Bits;
-    case colour_code::kRgb15:
-    case colour_code::kRgb16:
+    case ovn::gfx::kColorMode15Bpp:
+    case ovn::gfx::kColorMode16Bpp:
       return colour_bit::k16Bits;
-    case colour_code::kRgb24:
+    case ovn::gfx::kColorMode24Bpp:
       return colour_bit::k32Bits;
-    case colour_code::kRgb30:
+    case ovn::gfx::kColorMode30Bpp:
       return colour_bit::k30Bits;
     default:
       return colour_bit::k4Bits;
@@ -193,27 +193,27 @@ void FillModuleHeader(QxSessionContext& session, std::span<uint8_t> bytes) {
 
   uint32_t sessionCode = display.sessionColourCode;
   const uint32_t engineCode = display.engineColourCode;
-  if (H265PolicyEnabled()) sessionCode = colour_code::kRgb30;
+  if (H265PolicyEnabled()) sessionCode = ovn::gfx::kColorMode30Bpp;
   session.engineColourCode = KeptColourCode(engineCode);
   session.sessionColourCode = KeptColourCode(sessionCode);
 
   uint16_t mask = colour_bit::k4Bits;
   switch (engineCode) {
-    case colour_code::kPaletted8:
+    case ovn::gfx::kColorMode8Bpp:
       mask |= colour_bit::k8Bits;
       break;
-    case colour_code::kRgb16:
+    case ovn::gfx::kColorMode16Bpp:
       mask |= colour_bit::k8Bits | colour_bit::k16Bits;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;
       break;
-    case colour_code::kRgb24:
-    case colour_code::kRgb32:
+    case ovn::gfx::kColorMode24Bpp:
+    case ovn::gfx::kColorMode32Bpp:
       mask |= kAllDepthsBelow30;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;
       break;
-    case colour_code::kRgb30:
+    case ovn::gfx::kColorMode30Bpp:
       mask |= kAllDepthsBelow30 | colour_bit::k30Bits;
       firstFlags &= ~kPaletteFlag;
       secondFlags &= ~kPaletteFlag;

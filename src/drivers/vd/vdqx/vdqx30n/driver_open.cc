@@ -152,6 +152,7 @@ uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* para
     AbandonOpen(driver, session);
     return engine::status::kOpenFailed;
   }
+  session->visuallyReadyCallbackId = Qx2RegisterVisuallyReadyCallback(QxVisuallyReadyCallback);
   // A new session takes data again, also after an earlier session of this process was closed.
   DriverClosing().store(0);
   return engine::status::kSuccess;

@@ -1,7 +1,7 @@
-// DriverSetInformation: the engine tells the driver of changes on the client side: the session window, paint and
-// seamless events, the session mode, the event callback, render windows of surfaces and the extra size of the decode
-// ring. Every class not handled is accepted and changes nothing. Buffers are the engine's: a class reads only the
-// bytes that its length allows, and a short or null buffer changes nothing.
+// DriverSetInformation: the engine tells the driver of changes on the client side: the session window, the display
+// mode and monitor layout, dimming, paint and seamless events, the session mode, the event callback, render windows
+// of surfaces and the extra size of the decode ring. Every class not handled is accepted and changes nothing. Buffers
+// are the engine's: a class reads only the bytes that its length allows, and a short or null buffer changes nothing.
 
 #include <cstring>
 #include <mutex>
@@ -9,8 +9,10 @@
 #include "busy_count.h"
 #include "display/gfx_display.h"
 #include "display/metrics.h"
+#include "display_mode_change.h"
 #include "driver_procedures.h"
 #include "gfx/gfx_render.h"
+#include "monitor_layout_change.h"
 #include "protocol/decode_staging.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
@@ -33,11 +35,13 @@ uint32_t SetSessionWindow(QxSessionContext& session, void* windowRecord) {
 }
 
 namespace set_class {
+constexpr uint32_t kDisplayModeAgain = 2;
 constexpr uint32_t kSessionMode = 35;
+constexpr uint32_t kDisplayDescription = 37;
 constexpr uint32_t kEventCallback = 41;
 constexpr uint32_t kDecodeRingExtra = 42;
+constexpr uint32_t kMonitorLayout = 43;
 constexpr uint32_t kDim = 67;
-constexpr uint32_t kPaint = 68;
 constexpr uint32_t kGraphParam = 69;
 constexpr uint32_t kSeamlessInfo = 70;
 constexpr uint32_t kSeamlessMode = 71;
@@ -46,7 +50,7 @@ constexpr uint32_t kRenderSurface = 77;
 
 constexpr uint32_t kSessionModeOffset = 4;
 constexpr uint32_t kDimBytes = 8;
-constexpr uint32_t kPaintBytes = 16;
+constexpr uint32_t kPaintBytes = sizeof(engine::PaintRequest);
 constexpr uint32_t kGraphParamBytes = 56;
 constexpr uint32_t kSeamlessInfoBytes = 8;
 constexpr uint32_t kSeamlessModeBytes = 4;
@@ -54,6 +58,7 @@ constexpr uint32_t kRenderSurfaceBytes = 24;
 constexpr uint32_t kRenderWindowAdd = 1;
 constexpr uint32_t kRenderWindowRemove = 3;
 constexpr size_t kDebugLineBytes = 200;
+constexpr uint32_t kModeObjectKind = 1;
 
 // The request's buffer as a value at offset, when the length holds it.
 template <typename T>
@@ -89,7 +94,25 @@ uint32_t SetDecodeRingExtra(QxSessionContext& session, const engine::SetInformat
   return engine::status::kSuccess;
 }
 
-// The renderer here has no dimming of its own; the request is told and the transport kind recorded in any case.
+// The picture is shown again at once, dimmed or not, through a mode object of the surface's size.
+void DimPicture(QxSessionContext& session, bool enable, uint16_t percentage) {
+  ovn::gfx::GfxRenderer* renderer = RendererOf(session);
+  ovn::gfx::GfxSurface* primary = session.display ? session.display->GetSurface(0) : nullptr;
+  if (!renderer || !primary) return;
+  renderer->RenderTarget()->Dim(enable, percentage);
+  const engine::GraphicsLibrary* graphics = TheEngineLink().Graphics();
+  if (!graphics || !graphics->createModeObject || !graphics->releaseModeObject) return;
+  const engine::ModeArgument mode{0, primary->Width(), primary->Height()};
+  uint64_t object = 0;
+  if (const uint32_t status = graphics->createModeObject(kModeObjectKind, &mode, &object)) {
+    DVQ_TRACE(DVQ_WARNING, "DriverSetInformation: no mode object to dim with (%u)", status);
+    return;
+  }
+  renderer->Present(ovn::gfx::kPresentWindow, reinterpret_cast<uint64_t>(&object), primary);
+  graphics->releaseModeObject(&object);
+}
+
+// The transport kind is recorded whatever the request's length.
 uint32_t Dim(QxSessionContext& session, const engine::SetInformationRequest& request) {
   uint32_t status = engine::status::kUnknownClass;
   uint32_t enable = 0;
@@ -97,6 +120,7 @@ uint32_t Dim(QxSessionContext& session, const engine::SetInformationRequest& req
   if (request.length == kDimBytes && ReadAt(request, 0, enable) && ReadAt(request, 4, percentage)) {
     trace::DebugOutput(kDebugLineBytes, "VdQX::VdDimRequest: dim %s, dim percentage %d", enable ? "Enable" : "Disable",
                        percentage);
+    DimPicture(session, enable != 0, percentage);
     status = engine::status::kSuccess;
   }
   uint64_t transport = 0;
@@ -136,7 +160,9 @@ uint32_t SetSeamlessMode(QxSessionContext& session, const engine::SetInformation
   if (request.length != kSeamlessModeBytes || !ReadAt(request, 0, state)) return engine::status::kUnknownClass;
   trace::DebugOutput(kDebugLineBytes, "%s :: VdQX::SeamlessModeEvt: seamless state %d.", "DriverSetInformation",
                      static_cast<int>(state));
-  return GfxSetSeamlessMode(RendererOf(session), state != 0) ? engine::status::kSuccess : engine::status::kOpenFailed;
+  const bool set = GfxSetSeamlessMode(RendererOf(session), state != 0);
+  CheckLayoutAfterSeamlessChange(session, state);
+  return set ? engine::status::kSuccess : engine::status::kOpenFailed;
 }
 
 uint32_t SetRenderSurface(QxSessionContext& session, const engine::SetInformationRequest& request) {
@@ -156,22 +182,28 @@ uint32_t SetRenderSurface(QxSessionContext& session, const engine::SetInformatio
 
 }  // namespace
 
-uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* /*pointer*/) {
+uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* pointer) {
   const BusyScope busy(BusyProcedure::kSetInformation);
   QxSessionContext* session = OpenSessionOf(driver);
   if (!session || !request) return engine::status::kSuccess;
   switch (request->informationClass) {
+    case set_class::kDisplayModeAgain:
+      return ReannounceDisplayMode(*session);
     case engine::driver_class::kSessionWindow:
       return SetSessionWindow(*session, request->buffer);
     case set_class::kSessionMode:
       return SetSessionMode(*session, *request);
+    case set_class::kDisplayDescription:
+      return SetDisplayDescription(*session, *request);
     case set_class::kEventCallback:
       return SetEventCallback(*request);
     case set_class::kDecodeRingExtra:
       return SetDecodeRingExtra(*session, *request);
+    case set_class::kMonitorLayout:
+      return SetMonitorLayout(*session, *request, pointer);
     case set_class::kDim:
       return Dim(*session, *request);
-    case set_class::kPaint:
+    case engine::driver_class::kPaint:
       return Paint(*session, *request);
     case set_class::kGraphParam:
       return SetGraphParam(*session, *request);

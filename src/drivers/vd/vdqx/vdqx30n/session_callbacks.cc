@@ -4,13 +4,14 @@
 #include <cstring>
 #include <memory>
 
-#include "colour_codes.h"
 #include "data_arrival.h"
 #include "display/gfx_display.h"
 #include "display/metrics.h"
 #include "driver_procedures.h"
+#include "gfx/bitmap_description.h"
 #include "gfx/gfx_render.h"
 #include "gfx/shared_gfx.h"
+#include "mode_codes.h"
 #include "performance_counters.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
@@ -41,15 +42,15 @@ engine::DisplayModeRecord g_displayMode{};
 
 uint32_t ModeCodeOfColourCode(uint32_t colourCode) {
   switch (colourCode) {
-    case colour_code::kPaletted4:
+    case ovn::gfx::kColorMode4Bpp:
       return mode_code::k4Bits;
-    case colour_code::kPaletted8:
+    case ovn::gfx::kColorMode8Bpp:
       return mode_code::k8Bits;
-    case colour_code::kRgb16:
+    case ovn::gfx::kColorMode16Bpp:
       return mode_code::k16Bits;
-    case colour_code::kRgb24:
+    case ovn::gfx::kColorMode24Bpp:
       return mode_code::k24Bits;
-    case colour_code::kRgb30:
+    case ovn::gfx::kColorMode30Bpp:
       return mode_code::k30Bits;
     default:
       return mode_code::k32Bits;
@@ -162,6 +163,25 @@ uint16_t BitsPerPixelOfModeCode(uint32_t modeCode) {
   return modeCode < std::size(kBits) ? kBits[modeCode] : kBits[std::size(kBits) - 1];
 }
 
+uint32_t ModeCodeOfBitsPerPixel(uint32_t bitsPerPixel) {
+  // The lowest depth of each mode code, from the deepest down.
+  constexpr struct {
+    uint32_t fromBits;
+    uint32_t modeCode;
+  } kDepths[] = {{32, mode_code::k32Bits},
+                 {30, mode_code::k30Bits},
+                 {24, mode_code::k24Bits},
+                 {15, mode_code::k16Bits},
+                 {5, mode_code::k8Bits}};
+  for (const auto& depth : kDepths)
+    if (bitsPerPixel >= depth.fromBits) return depth.modeCode;
+  return mode_code::k4Bits;
+}
+
+const engine::DisplayModeRecord& AnnouncedDisplayMode() {
+  return g_displayMode;
+}
+
 void AnnounceDisplayMode(engine::DriverRecord* driver, uint32_t width, uint32_t height, uint32_t desktopWidth,
                          uint32_t desktopHeight, uint32_t modeCode, bool capabilitiesUpdate) {
   g_displayMode = engine::DisplayModeRecord{};
@@ -221,13 +241,15 @@ void QxSessionNotify(engine::DriverRecord* driver) {
     link.sessionControl->stateNotice(kSrccStateStopped);
 }
 
-void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t /*value*/, uint8_t kind) {
+void QxVisuallyReadyCallback(QxSessionContext* session, uint32_t registration, uint8_t kind) {
   if (!session) {
     DVQ_TRACE(DVQ_WARNING, "QxVisuallyReadyCallback: no session");
     return;
   }
+  // The registry serves every session of the process: each driver instance answers for its own session only.
+  if (static_cast<int>(registration) != session->visuallyReadyCallbackId) return;
   uint32_t value = 0;
-  if (QueryPositionInfo(session->driver, &value) && value == 0) {
+  if (WdQueryClass6(session->driver, &value) && value == 0) {
     DVQ_TRACE(DVQ_INFO, "QxVisuallyReadyCallback: the engine is not ready for the notice");
     return;
   }

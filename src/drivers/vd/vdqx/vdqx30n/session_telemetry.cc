@@ -37,7 +37,7 @@ class SessionTelemetry final : public ovn::gfx::telemetry::TelemetrySession {
 
   bool IsDpiAware() override { return session_.dpiHandling != 0; }
   uint16_t SuperResolutionMode() override { return session_.superResolution.parameters[0]; }
-  bool IsSeamless() override { return QueryPositionInfo(session_.driver); }
+  bool IsSeamless() override { return WdQueryClass6(session_.driver); }
 
  private:
   QxSessionContext& session_;
