@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fatal_errors.h"
 #include "protocol/transport/transport_test_support.h"
 #include "server/capability_block.h"
 #include "surface_client.h"
@@ -150,7 +151,8 @@ TEST_F(ConcurrentSessionTest, DataTimersInformationCapturesReaderTelemetryAndClo
   for (std::thread& thread : threads) thread.join();
   reader.Disconnect();
 
-  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  // The engine may have heard that the screen became visually ready, but of no protocol error.
+  EXPECT_EQ(FatalErrors(engine_->ErrorCodes()), 0);
   EXPECT_FALSE(engine_->SessionEnded());
   EXPECT_GT(framesRead.load(), 0) << "the reader saw frames drawn under load";
   EXPECT_GT(informationRounds.load(), 0);

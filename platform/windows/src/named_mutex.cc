@@ -14,6 +14,7 @@
 
 #include "machine_state.h"
 #include "wide_text.h"
+#include "win32/threads.h"
 
 namespace win32::detail {
 
@@ -76,11 +77,26 @@ NamedMutex::~NamedMutex() {
   if (shared_) ::munmap(shared_, sizeof(Shared));
 }
 
+void NamedMutex::Took() {
+  if (holder_.load() != GetCurrentThreadId()) {
+    holder_.store(GetCurrentThreadId());
+    depth_ = 0;
+  }
+  ++depth_;
+}
+
+void NamedMutex::Gave() {
+  if (--depth_ == 0) holder_.store(0);
+}
+
 bool NamedMutex::TryAcquire(DWORD, bool& abandoned) {
-  return Taken(&shared_->mutex, pthread_mutex_trylock(&shared_->mutex), abandoned);
+  const bool taken = Taken(&shared_->mutex, pthread_mutex_trylock(&shared_->mutex), abandoned);
+  if (taken) Took();
+  return taken;
 }
 
 void NamedMutex::Undo(DWORD) {
+  Gave();
   pthread_mutex_unlock(&shared_->mutex);
 }
 
@@ -100,13 +116,18 @@ std::optional<DWORD> NamedMutex::WaitAlone(DWORD milliseconds) {
     }
     result = pthread_mutex_clocklock(&shared_->mutex, CLOCK_MONOTONIC, &deadline);
   }
-  if (Taken(&shared_->mutex, result, abandoned)) return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  if (Taken(&shared_->mutex, result, abandoned)) {
+    Took();
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  }
   if (result == ETIMEDOUT) return WAIT_TIMEOUT;
   SetLastError(ERROR_INVALID_HANDLE);
   return WAIT_FAILED;
 }
 
 bool NamedMutex::Release() {
+  if (holder_.load() != GetCurrentThreadId()) return false;
+  Gave();
   return pthread_mutex_unlock(&shared_->mutex) == 0;
 }
 
