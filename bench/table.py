@@ -5,8 +5,12 @@ times measured in the same run, and the target. A time never fails the run; a be
 
 import argparse
 import json
+import os
+import statistics
 import subprocess
 import sys
+import tempfile
+import time
 from pathlib import Path
 
 PROGRAMS = ["drawing_bench", "codec_bench", "video_bench", "surface_bench"]
@@ -40,6 +44,30 @@ def run(program, min_time):
     return json.loads(result.stdout)["benchmarks"]
 
 
+# Start to the first frame, headless, on a machine folder that exists: first_frame prints its line when the first
+# frame is presented, and the time is taken from just before the process is started to that line.
+FIRST_FRAME_RUNS = 10
+FIRST_FRAME_TARGET_MS = 100
+
+
+def first_frame(program, runs):
+    with tempfile.TemporaryDirectory(prefix="vdqx-first-frame-") as machine:
+        env = dict(os.environ, VDQX_MACHINE=machine)
+        times = []
+        # The first run makes the machine folder and is not counted.
+        for run_index in range(runs + 1):
+            started = time.monotonic()
+            process = subprocess.Popen([str(program)], stdout=subprocess.PIPE, text=True, env=env)
+            line = process.stdout.readline()
+            shown = time.monotonic()
+            process.communicate()
+            if process.returncode != 0 or not line.startswith("first frame"):
+                raise SystemExit(f"{program.name} presented no frame")
+            if run_index > 0:
+                times.append((shown - started) * 1e3)
+        return times
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin", type=Path, help="the folder of the built benchmark programs")
@@ -56,7 +84,8 @@ def main():
             if bench.get("error_occurred"):
                 failed.append(f"{bench['name']}: {bench.get('error_message', '')}")
                 continue
-            results[bench["name"]] = bench
+            # A benchmark timed by the wall clock (it runs threads of its own) carries the suffix in its name.
+            results[bench["name"].removesuffix("/real_time")] = bench
 
     print(f"| Row | Yardstick | Driver | Yardstick time | Ratio | Target | Met |")
     print(f"|---|---|---|---|---|---|---|")
@@ -75,6 +104,13 @@ def main():
         met = "yes" if ratio <= target else "no"
         print(f"| {row} | {yardstick} | {driver['real_time'] / 1e3:.1f} us | {base['real_time'] / 1e3:.1f} us "
               f"| {ratio:.2f} x | {target} x | {met}{notes} |")
+    program = args.bin / "first_frame"
+    if program.exists():
+        times = first_frame(program, FIRST_FRAME_RUNS if args.min_time is None else 1)
+        median = statistics.median(times)
+        met = "yes" if median < FIRST_FRAME_TARGET_MS else "no"
+        print(f"\nStart to first frame, headless: median {median:.1f} ms of {len(times)} runs "
+              f"(from {min(times):.1f} to {max(times):.1f} ms); target under {FIRST_FRAME_TARGET_MS} ms: {met}")
     if failed:
         print("\n".join(["benchmarks that failed:"] + failed), file=sys.stderr)
         return 1

@@ -1,7 +1,8 @@
 // The capability blocks of a version-3 INIT and of a capability update, as any server could write them.
 //
-// Whatever the parser takes must write out as blocks that parse back to the same record: what the client keeps
-// of a server's capabilities is what it would send.
+// The blocks go in by the driver's door, with every trace class on, so that the dump of what was taken is
+// formatted too. Whatever the parser takes must write out as blocks that parse back to the same record: what the
+// client keeps of a server's capabilities is what it would send.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "protocol/capabilities/capability_blocks.h"
+#include "win32/debug.h"
 
 namespace {
 
@@ -20,9 +22,16 @@ std::vector<uint8_t> Written(const QxCapabilityRecord& record) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  constexpr uint32_t kEveryTraceClass = 0xFFFFFFFF;
+  win32::SetDebugListener([](void*, const char*) {}, nullptr);
+  win32::SetTraceMask(kEveryTraceClass);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QxCapabilityRecord record;
-  if (!ParseCapabilities(std::span(data, size), record)) return 0;
+  if (!QxParseCaps(std::span(data, size), record)) return 0;
   const std::vector<uint8_t> once = Written(record);
   if (once.empty()) return 0;
   QxCapabilityRecord again;

@@ -21,8 +21,7 @@ namespace {
 using ovn::gfx::CodecStatus;
 using Bytes = std::vector<uint8_t>;
 
-namespace color_mode = ovn::gfx::color_mode;
-constexpr uint32_t kColourModes[] = {1, 2, 3, 4, 5, 6, 7, 8, color_mode::k30Bpp, 9};  // 9: a mode no codec knows
+constexpr uint32_t kColourModes[] = {1, 2, 3, 4, 5, 6, 7, 8, ovn::gfx::kColorMode30Bpp, 9};  // 9: a mode no codec knows
 constexpr uint32_t kCodecs[] = {ovn::gfx::kCodecRaw, ovn::gfx::kCodecRunLength, ovn::gfx::kCodecRunLengthCached,
                                 ovn::gfx::kCodecTwoDimensional};
 constexpr uint8_t kFormRoundTrip = 1;
@@ -63,10 +62,10 @@ void DecodeAsSent(std::span<const uint8_t> data, const Shape& shape) {
 constexpr size_t kSmallestCoded = 32;
 Bytes Carried(Bytes rows, const Shape& shape) {
   if (shape.codec == ovn::gfx::kCodecRaw || rows.size() < kSmallestCoded) return rows;
-  if (shape.colorMode == color_mode::k32Bpp) {
+  if (shape.colorMode == ovn::gfx::kColorMode32Bpp) {
     for (size_t i = 3; i < rows.size(); i += 4) rows[i] = 0;
   }
-  const bool sixteenBits = shape.colorMode == color_mode::k15Bpp || shape.colorMode == color_mode::k16Bpp;
+  const bool sixteenBits = shape.colorMode == ovn::gfx::kColorMode15Bpp || shape.colorMode == ovn::gfx::kColorMode16Bpp;
   if (sixteenBits && shape.codec == ovn::gfx::kCodecRunLengthCached) {
     for (size_t i = 1; i < rows.size(); i += 2) rows[i] &= 0x7F;
   }

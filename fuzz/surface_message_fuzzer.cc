@@ -3,8 +3,11 @@
 // Input: [u8 side] then a message, [u16 command id][arguments]. Bit 0 of the side picks the commands that the
 // server receives or those that a reading process receives. A message is decoded as the listener decodes it, where
 // a refusal is an exception that the listener traces; what decodes must encode to a message that decodes to the
-// same command.
+// same command. With bit 1 of the side, the rest is instead the readable part of a block, [u32 object or connect
+// version] then the bytes, which the server and the readers read as every record that a block carries; what reads
+// must write a record that reads back to the same bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -12,10 +15,13 @@
 #include <vector>
 
 #include "shared_surfaces/messages/commands.h"
+#include "shared_surfaces/messages/records.h"
 
 namespace {
 
 constexpr size_t kCommandIdBytes = 2;
+constexpr uint8_t kClientSide = 1u << 0;
+constexpr uint8_t kRecordBlock = 1u << 1;
 
 template <typename Commands, typename Target>
 void DecodeAndEncodeAgain(std::span<const uint8_t> message) {
@@ -32,12 +38,67 @@ void DecodeAndEncodeAgain(std::span<const uint8_t> message) {
   if (again->SerializeCommand() != once) std::abort();
 }
 
+template <typename Record>
+void ReadAndWriteAgain(std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> once;
+  try {
+    once = gbuffer::ReadRecord<Record>(bytes).Serialize();
+  } catch (const std::exception&) {
+    return;
+  }
+  if (gbuffer::ReadRecord<Record>(once).Serialize() != once) std::abort();
+}
+
+template <typename Record, typename Block>
+void ReadFromBlockAndWriteAgain(Block block) {
+  std::vector<uint8_t> once;
+  try {
+    once = Record::FromBlock(block).Serialize();
+  } catch (const std::exception&) {
+    return;
+  }
+  if (once.size() > gbuffer::kBlockDataBytes) return;
+  block.data = {};
+  std::copy(once.begin(), once.end(), block.data.begin());
+  block.dataSize = static_cast<uint32_t>(once.size());
+  if (Record::FromBlock(block).Serialize() != once) std::abort();
+}
+
+void ReadRecords(std::span<const uint8_t> message) {
+  if (message.size() < sizeof(uint32_t)) return;
+  const uint32_t version =
+      uint32_t{message[0]} | uint32_t{message[1]} << 8 | uint32_t{message[2]} << 16 | uint32_t{message[3]} << 24;
+  const auto bytes = message.subspan(sizeof version).first(std::min(message.size() - 4, gbuffer::kBlockDataBytes));
+  ReadAndWriteAgain<gbuffer::ConnectV3Data>(bytes);
+  ReadAndWriteAgain<gbuffer::CreateSurfaceV2RequestData>(bytes);
+  ReadAndWriteAgain<gbuffer::CreateSurfaceV3RequestData>(bytes);
+  ReadAndWriteAgain<gbuffer::DestroySurfaceV2RequestData>(bytes);
+  ReadAndWriteAgain<gbuffer::SurfaceV2ResponseData>(bytes);
+  ReadAndWriteAgain<gbuffer::SurfaceSubscriptionV2Request>(bytes);
+  ReadAndWriteAgain<gbuffer::SurfaceSubscriptionV2Response>(bytes);
+
+  gbuffer::SurfaceExData surfaceBlock;
+  surfaceBlock.objectVersion = version;
+  surfaceBlock.dataSize = static_cast<uint32_t>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), surfaceBlock.data.begin());
+  ReadFromBlockAndWriteAgain<gbuffer::SurfaceV3ResponseData>(surfaceBlock);
+  ReadFromBlockAndWriteAgain<gbuffer::SurfaceSubscriptionV3Request>(surfaceBlock);
+  ReadFromBlockAndWriteAgain<gbuffer::SurfaceSubscriptionV3Response>(surfaceBlock);
+  gbuffer::ConnectExData connectBlock;
+  connectBlock.connectVersion = version;
+  connectBlock.dataSize = static_cast<uint32_t>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), connectBlock.data.begin());
+  ReadFromBlockAndWriteAgain<gbuffer::ConnectV4Data>(connectBlock);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + kCommandIdBytes) return 0;
   const std::span<const uint8_t> message(data + 1, size - 1);
-  if (data[0] & 1) {
+  if (data[0] & kRecordBlock) {
+    ReadRecords(message);
+  } else if (data[0] & kClientSide) {
     DecodeAndEncodeAgain<gbuffer::ClientCommands, gbuffer::IClientConnectionInterfaceOha>(message);
   } else {
     DecodeAndEncodeAgain<gbuffer::ServerCommands, gbuffer::IServerConnectionInterfaceOha>(message);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace host {
@@ -89,6 +90,12 @@ void DisplayLoop::Sdl::ShowPointer(const engine::Engine& engine) {
 }
 
 std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
+  // Without either variable there is no desktop to open a window on, and SDL's probing would only print errors of
+  // the libraries it tries.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "vdqx-host: no display (DISPLAY is not set); running headless\n");
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "vdqx-host: no display (%s); running headless\n", SDL_GetError());
     return nullptr;

@@ -17,6 +17,7 @@
 #include "display_loop.h"
 #include "engine/engine.h"
 #include "host_window.h"
+#include "interrupt_stop.h"
 #include "probe_report.h"
 #include "recording.h"
 #include "screenshot.h"
@@ -99,7 +100,7 @@ int Run(const Options& options) {
   std::optional<RecordingReader> reader;
   if (!options.recording.empty()) {
     reader.emplace(options.recording);
-    if (!reader->IsOpen()) return Unusable("cannot read the recording " + options.recording);
+    if (!reader->IsOpen()) return Unusable("cannot read the recording " + options.recording + ": " + reader->Why());
   }
   UpstreamFile upstream;
   if (!options.upstream.empty() && !upstream.Open(options.upstream))
@@ -134,6 +135,7 @@ int Run(const Options& options) {
   HostWindow window;
   std::unique_ptr<DisplayLoop> display = options.headless ? nullptr : DisplayLoop::Open();
   std::atomic<bool> finished{false}, closed{false};
+  const app::InterruptStop interrupt(closed);
   PlayOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
   if (reader) reader->StopWhen(&closed);
@@ -162,6 +164,10 @@ int Run(const Options& options) {
     std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
   }
   if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
+  if (interrupt.Signal()) {
+    std::fprintf(stderr, "vdqx-host: interrupted; the session was closed\n");
+    outcome.status = exit_status::kSignalled + interrupt.Signal();
+  }
   if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
   std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
               static_cast<unsigned long long>(outcome.bytes), seconds);
@@ -190,7 +196,7 @@ int main(int argc, char** argv) {
     std::fputs(app.help().c_str(), stdout);
     return host::exit_status::kRanToTheEnd;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "vdqx-host: %s\n", error.what());
+    std::fprintf(stderr, "vdqx-host: %s (see --help)\n", error.what());
     return host::exit_status::kUnusable;
   }
   return host::Run(options);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace host {
 
@@ -21,6 +22,7 @@ RecordingReader::RecordingReader(const std::string& path) {
   } else {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownsFile_ = fd_ >= 0;
+    if (!ownsFile_) why_ = std::strerror(errno);
   }
 }
 

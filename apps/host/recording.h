@@ -35,7 +35,7 @@ class RecordingReader {
   bool IsOpen() const { return fd_ >= 0; }
   void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
   // The next record; kUnusable (with Why()) for a record cut short or of unknown kind; kEnd at the end of the data
-  // or once stopped.
+  // or once stopped. Why() also tells why a file did not open.
   ReadResult Next(Record& record);
   const std::string& Why() const { return why_; }
 

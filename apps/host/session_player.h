@@ -24,6 +24,8 @@ namespace exit_status {
 inline constexpr int kRanToTheEnd = 0;
 inline constexpr int kDriverEnded = 1;
 inline constexpr int kUnusable = 2;
+// Ended by a signal (Ctrl-C, SIGTERM): this plus the signal's number, as shells report it.
+inline constexpr int kSignalled = 128;
 }  // namespace exit_status
 
 struct PlayOutcome {

@@ -4,16 +4,18 @@
 // with the token in VDQX_CAPTURE_TOKEN, subscribes to the whole surface, prints a line for each frame (the first
 // is the picture at subscription) and, after N frames or when the server goes, saves the last one as a PNG.
 // Exit status: 0 a frame was read, or help was asked for; 1 refused or none read, with a line that says why; 2 bad
-// command line.
+// command line. Ctrl-C ends the reading as if the frames were all read.
 
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "interrupt_stop.h"
 #include "surface_client.h"
 
 namespace {
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
 
   surface_reader::SurfaceClient client(processId);
   if (!client.WaitForServer(kServerWaitMs)) {
-    std::fprintf(stderr, "no shared-surface server in process %u\n", processId);
+    std::fprintf(stderr, "vdqx-surface-reader: no shared-surface server in process %u\n", processId);
     return kExitNothingRead;
   }
   surface_reader::ConnectRequest request;
@@ -84,20 +86,26 @@ int main(int argc, char** argv) {
   const char* token = std::getenv("VDQX_CAPTURE_TOKEN");
   request.credential = token ? token : "";
   if (!client.Connect(request, kAnswerWaitMs)) {
-    std::fprintf(stderr, "the server refused the connection\n");
+    std::fprintf(stderr,
+                 "vdqx-surface-reader: the server refused the connection (is VDQX_CAPTURE_TOKEN the host's?)\n");
     return kExitNothingRead;
   }
   if (!client.Subscribe(surfaceId, {}, gbuffer::kObjectVersion4, true, kAnswerWaitMs)) {
-    std::fprintf(stderr, "the server refused the subscription to surface %u\n", surfaceId);
+    std::fprintf(stderr, "vdqx-surface-reader: the server refused the subscription to surface %u\n", surfaceId);
     client.Disconnect();
     return kExitNothingRead;
   }
 
+  std::atomic<bool> stop{false};
+  const app::InterruptStop interrupt(stop);
   surface_reader::Frame last;
   int read = 0;
   while (read < frames) {
     surface_reader::Frame frame;
-    if (!client.ReadFrame(frame, kFrameWaitMs)) break;
+    if (!client.ReadFrame(frame, kFrameWaitMs, &stop)) {
+      if (!stop) std::fprintf(stderr, "vdqx-surface-reader: no more frames came after frame %d\n", read);
+      break;
+    }
     ++read;
     std::printf("frame %d: surface %u, %ux%u\n", read, frame.surfaceId, frame.width, frame.height);
     std::fflush(stdout);
@@ -105,11 +113,11 @@ int main(int argc, char** argv) {
   }
   client.Disconnect();
   if (read == 0) {
-    std::fprintf(stderr, "no frame was read\n");
+    std::fprintf(stderr, "vdqx-surface-reader: no frame was read\n");
     return kExitNothingRead;
   }
   if (!screenshot.empty() && !SavePng(last, screenshot)) {
-    std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
+    std::fprintf(stderr, "vdqx-surface-reader: cannot write %s\n", screenshot.c_str());
     return kExitNothingRead;
   }
   return kExitRead;

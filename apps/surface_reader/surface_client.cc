@@ -9,6 +9,7 @@
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/sync/sharable_lock.hpp>
 
+#include "shared_surfaces/memory/shared_clock.h"
 #include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/messages/records.h"
 #include "shared_surfaces/transport/object_names.h"
@@ -28,10 +29,8 @@ constexpr int kPollMs = 50;
 constexpr const char* kQueuePrefix = "VdqxSurfaceReader_";
 constexpr int kAttachPollMs = 5;
 constexpr uint32_t kReadLockMs = 1000;
-
-boost::posix_time::ptime After(int ms) {
-  return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(ms);
-}
+// How long one wait for a frame lasts before the server and the stop flag are looked at again.
+constexpr int kFrameWaitSliceMs = 250;
 
 using Clock = std::chrono::steady_clock;
 
@@ -222,10 +221,10 @@ void SurfaceClient::Detach() {
   segment_.reset();
 }
 
-bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs) {
+bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs, const std::atomic<bool>* stop) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (serverGone_.load()) return false;
+    if (serverGone_.load() || (stop && stop->load())) return false;
     const int remaining =
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (remaining <= 0) return false;
@@ -240,7 +239,8 @@ bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs) {
       continue;
     }
     if (!std::atomic_ref<uint8_t>(control->clientActive[slot_]).load()) return false;
-    const bool woken = control->updateSemaphore[slot_].timed_wait(After(std::min(remaining, 250)));
+    const bool woken = control->updateSemaphore[slot_].timed_wait(
+        gbuffer::DeadlineAfter(std::chrono::milliseconds(std::min(remaining, kFrameWaitSliceMs))));
     if (!woken) {
       if (!ServerAlive()) serverGone_.store(true);
       continue;
@@ -256,7 +256,7 @@ bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs) {
     SurfaceInfo info;
     surface_->GetSurfaceInfo(info);
     bip::sharable_lock<bip::interprocess_sharable_mutex> read(*surface_->GetFrameBufferLock(), bip::defer_lock);
-    if (!read.timed_lock(After(kReadLockMs))) continue;
+    if (!read.timed_lock(gbuffer::DeadlineAfter(std::chrono::milliseconds(kReadLockMs)))) continue;
     frame.surfaceId = info.surfaceId;
     frame.width = info.width;
     frame.height = info.height;

@@ -61,8 +61,8 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
   // Subscribes (or unsubscribes) and, on success, attaches the instance the server sends.
   bool Subscribe(uint32_t surfaceId, const base::Rect& region, uint32_t objectVersion, bool subscribe, int timeoutMs);
   // Waits for the next frame of the attached surface and copies it out. False when none came in time, the
-  // server went or the surface was destroyed.
-  bool ReadFrame(Frame& frame, int timeoutMs);
+  // server went, the surface was destroyed or stop (when given) was set.
+  bool ReadFrame(Frame& frame, int timeoutMs, const std::atomic<bool>* stop = nullptr);
   void Disconnect();
   // Sends raw bytes to the server's queue.
   bool SendRaw(const std::vector<uint8_t>& message);

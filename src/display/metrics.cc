@@ -1,10 +1,10 @@
 #include "display/metrics.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "display/profile.h"
 #include "trace/trace.h"
+#include "win32/time.h"
 
 namespace ovn::gfx {
 namespace {
@@ -78,10 +78,10 @@ void ClearRecord() {
 }
 
 uint64_t SystemTimeMs() {
-  // The system time in 100-nanosecond ticks, divided by 10000.
-  const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(
-      std::chrono::system_clock::now().time_since_epoch());
-  return uint64_t(ticks.count()) / 10000;
+  constexpr uint64_t kFileTimeUnitsPerMs = 10'000;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime) / kFileTimeUnitsPerMs;
 }
 
 }  // namespace

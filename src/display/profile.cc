@@ -1,8 +1,7 @@
 #include "display/profile.h"
 
-#include <chrono>
-
 #include "display/gfx_display.h"
+#include "win32/time.h"
 
 namespace ovn::gfx {
 namespace {
@@ -44,8 +43,12 @@ TimingAccumulator* AccumulatorOf(FrameTimingRecord& record, uint32_t kind) {
 }
 
 int64_t SteadyNowNs() {
-  const int64_t now =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  LARGE_INTEGER count{}, frequency{};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  const int64_t perSecond = frequency.QuadPart > 0 ? frequency.QuadPart : kNsPerSecond;
+  const int64_t now = count.QuadPart / perSecond * kNsPerSecond + count.QuadPart % perSecond * kNsPerSecond / perSecond;
   return now ? now : 1;
 }
 

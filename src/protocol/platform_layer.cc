@@ -4,8 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "base/ascii_text.h"
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
@@ -323,24 +326,12 @@ bool ProfileBoolean(const char* section, const char* key, bool defaultValue) {
 
 // The administrator's viewer switch; when it is on, the configured viewer token.
 bool ViewerAdmitted(std::string* text) {
-  DWORD enabled = 0;
-  DWORD bytes = sizeof enabled;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerSwitch, RRF_RT_REG_DWORD, nullptr, &enabled, &bytes) !=
-          ERROR_SUCCESS ||
-      enabled != 1)
-    return false;
-  char16_t token[kViewerTokenCharacters + 1] = {};
-  bytes = sizeof token;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kViewerKey, kViewerTokenValue, RRF_RT_REG_SZ, nullptr, token, &bytes) !=
-      ERROR_SUCCESS)
-    return false;
-  std::string narrow;
-  for (const char16_t c : token) {
-    if (c == 0) break;
-    narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
-  if (narrow.size() != kViewerTokenCharacters) return false;
-  if (text) *text = narrow;
+  constexpr DWORD kSwitchOn = 1;
+  if (win32::ReadRegistryDword(HKEY_LOCAL_MACHINE, kViewerKey, kViewerSwitch) != kSwitchOn) return false;
+  const std::optional<std::u16string> token =
+      win32::ReadRegistryText(HKEY_LOCAL_MACHINE, kViewerKey, kViewerTokenValue, kViewerTokenCharacters);
+  if (!token || token->size() != kViewerTokenCharacters) return false;
+  if (text) *text = base::AsciiOf(*token);
   return true;
 }
 

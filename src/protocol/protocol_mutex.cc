@@ -9,10 +9,6 @@ std::mutex& QxProtocolMutex() {
   return mutex;
 }
 
-bool QxProtocolMutexHeldHere() {
-  return t_held;
-}
-
 QxProtocolLock::QxProtocolLock() {
   if (t_held) return;
   QxProtocolMutex().lock();

@@ -16,9 +16,6 @@
 
 std::mutex& QxProtocolMutex();
 
-// Whether this thread holds QxProtocolMutex through a QxProtocolLock.
-bool QxProtocolMutexHeldHere();
-
 // Holds QxProtocolMutex for a scope, unless this thread holds it already; then it does nothing.
 class QxProtocolLock {
  public:

@@ -49,7 +49,14 @@ Qx2VisReady::Monitor MakeMonitor(const base::Rect& rect) {
   monitor.columns = static_cast<uint32_t>((width + kCellPixels - 1) / kCellPixels);
   monitor.rows = static_cast<uint32_t>((height + kCellPixels - 1) / kCellPixels);
   monitor.cells.assign(static_cast<size_t>(monitor.columns) * monitor.rows, {});
+  monitor.listed.assign(monitor.cells.size(), 0);
   return monitor;
+}
+
+void Mark(Qx2VisReady::Monitor& monitor, uint32_t cell) {
+  if (monitor.listed[cell]) return;
+  monitor.listed[cell] = 1;
+  monitor.markedCells.push_back(cell);
 }
 
 }  // namespace
@@ -107,8 +114,11 @@ void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
     const int64_t firstRow = (top - monitor.y) / kCellPixels;
     const int64_t endRow = std::min<int64_t>((bottom - monitor.y + kCellPixels - 1) / kCellPixels, monitor.rows);
     for (int64_t row = firstRow; row < endRow; ++row) {
-      for (int64_t column = firstColumn; column < endColumn; ++column)
-        monitor.cells[static_cast<size_t>(row * monitor.columns + column)] = {kind, now, currentFillColour_};
+      for (int64_t column = firstColumn; column < endColumn; ++column) {
+        const auto cell = static_cast<uint32_t>(row * monitor.columns + column);
+        monitor.cells[cell] = {kind, now, currentFillColour_};
+        Mark(monitor, cell);
+      }
     }
   }
 }
@@ -125,7 +135,8 @@ void Qx2VisReady::Notify() {
     uint32_t drawn = 0;
     uint32_t black = 0;
     uint32_t image = 0;
-    for (const Cell& cell : monitor.cells) {
+    for (const uint32_t index : monitor.markedCells) {
+      const Cell& cell = monitor.cells[index];
       if (cell.kind == kNotDrawn) continue;
       if (monitor.firstEvaluation != 1 && now - cell.time >= kFreshCellMs) continue;
       ++drawn;
@@ -154,6 +165,7 @@ void Qx2VisReady::Notify() {
       // A blacked-out monitor: counted as filled, and looked at again once the timer has run.
       monitor.skip = 1;
       std::fill(monitor.cells.begin(), monitor.cells.end(), Cell{kFill, 0, 0});
+      for (uint32_t cell = 0; cell < monitor.cells.size(); ++cell) Mark(monitor, cell);
       monitor.reported = 0;
       monitor.changed = 0;
       monitor.blackPercent = monitor.imagePercent = monitor.drawnPercent = 0;

@@ -67,6 +67,10 @@ class Qx2VisReady {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row-major, columns x rows
+    // The cells that drawing has marked, each listed once: an evaluation walks these, not the whole grid, so that a
+    // small change on a large monitor costs what it drew.
+    std::vector<uint32_t> markedCells;
+    std::vector<uint8_t> listed;  // by cell: in markedCells
     uint8_t reported = 0;
     uint8_t skip = 0;
     uint8_t changed = 0;

@@ -36,21 +36,12 @@ std::vector<std::u16string> SubkeyNames(HKEY key) {
   return names;
 }
 
-std::optional<DWORD> ReadDword(HKEY key, const char16_t* value) {
-  DWORD type = REG_NONE;
-  DWORD data = 0;
-  DWORD bytes = sizeof data;
-  const LSTATUS status = RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &bytes);
-  if (status != static_cast<LSTATUS>(ERROR_SUCCESS) || type != REG_DWORD || bytes != sizeof data) return std::nullopt;
-  return data;
-}
-
 void CollectFormat(ITelemetryCollector& collector, const std::u16string& path, const std::u16string& codec,
                    const std::u16string& format) {
   const win32::RegistryKey key = win32::RegistryKey::Open(HKEY_CURRENT_USER, path, KEY_READ);
   if (!key) return;
-  const std::optional<DWORD> fps = ReadDword(key.get(), kFramePerSecond);
-  const std::optional<DWORD> supported = ReadDword(key.get(), kSupported);
+  const std::optional<DWORD> fps = win32::ReadRegistryDword(key.get(), nullptr, kFramePerSecond);
+  const std::optional<DWORD> supported = win32::ReadRegistryDword(key.get(), nullptr, kSupported);
   if (!fps || !supported) {
     DVQ_TRACE(DVQ_ERROR, "%s leaves out an entry without its values", kCollectCodecs);
     return;

@@ -45,11 +45,11 @@ std::string ReadLibraryPath(HKEY root, const char* subKey, bool& found) {
   found = false;
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, subKey, 0, kQueryNativeView, &key) != ERROR_SUCCESS) return {};
+  const win32::RegistryKey owned(key);
   char16_t buffer[kLibraryPathBytes] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof buffer;
   const LSTATUS status = RegQueryValueExW(key, u"X64", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
-  RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return {};
   const size_t units = std::min<size_t>(size / sizeof(char16_t), kLibraryPathBytes);
   const std::u16string wide(buffer, std::find(buffer, buffer + units, u'\0'));

@@ -8,6 +8,7 @@
 
 #include "utility/registry_value.h"
 #include "utility/shell_token.h"
+#include "utility/wrapped_handles.h"
 #include "win32/loader.h"
 
 namespace OrvaneUtility {
@@ -108,9 +109,8 @@ bool EnvChecker::IsTokenLocalSystem(HANDLE token) {
 bool EnvChecker::IsProcessLocalSystem() {
   HANDLE token = nullptr;
   if (!wrapper_->OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  const bool system = IsTokenLocalSystem(token);
-  wrapper_->CloseHandle(token);
-  return system;
+  const WrappedHandle owned(*wrapper_, token);
+  return IsTokenLocalSystem(token);
 }
 
 bool EnvChecker::IsVistaOrLater() {
@@ -130,9 +130,8 @@ bool EnvChecker::IsTokenElevated(HANDLE token) {
 bool EnvChecker::IsProcessElevated() {
   HANDLE token = nullptr;
   if (!wrapper_->OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  const bool elevated = IsTokenElevated(token);
-  wrapper_->CloseHandle(token);
-  return elevated;
+  const WrappedHandle owned(*wrapper_, token);
+  return IsTokenElevated(token);
 }
 
 HANDLE EnvChecker::GetExplorerToken() {

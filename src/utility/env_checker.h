@@ -74,7 +74,6 @@ class EnvChecker : public IEnvChecker {
   const std::shared_ptr<IOvnSecurityTokenApiWrapper>& Wrapper() const { return wrapper_; }
 
  private:
-  bool TokenIsUser(HANDLE token, const std::u16string& sid);
   WORD NativeArchitecture(IOvnSecurityTokenApiWrapper& wrapper);
 
   std::shared_ptr<IOvnSecurityTokenApiWrapper> wrapper_;

@@ -8,6 +8,7 @@
 #include "utility/oha_helper.h"
 #include "utility/registry_value.h"
 #include "utility/scoped_impersonation.h"
+#include "utility/wrapped_handles.h"
 
 namespace OrvaneUtility {
 
@@ -112,8 +113,8 @@ DWORD RegUtil::CreateKeyAndSetValue(HKEY root, const std::u16string& subKey, con
   if (wrapper_->RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                 &key, &disposition) != kSuccess)
     return kRegUtilFailure;
+  const WrappedKey owned(*wrapper_, key);
   const LSTATUS set = wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  wrapper_->RegCloseKey(key);
   return set == kSuccess ? disposition : kRegUtilFailure;
 }
 
@@ -126,9 +127,9 @@ DWORD RegUtil::CreateKeyAndSetValueEx(HKEY root, const std::u16string& subKey, c
   const LSTATUS opened = wrapper_->RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                    KEY_ALL_ACCESS | extraAccess, nullptr, &key, &created);
   if (opened != kSuccess) return static_cast<DWORD>(opened);
+  const WrappedKey owned(*wrapper_, key);
   const LSTATUS set = wrapper_->RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   if (set == kSuccess) disposition = created;
-  wrapper_->RegCloseKey(key);
   return static_cast<DWORD>(set);
 }
 

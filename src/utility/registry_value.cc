@@ -2,32 +2,11 @@
 
 #include <cstring>
 
+#include "utility/wrapped_handles.h"
+
 namespace OrvaneUtility {
 
-namespace {
-
-// Closes a key through the same seam that opened it.
-class WrappedKey {
- public:
-  WrappedKey(IOvnRegistryUtilApiWrapper& api, HKEY root, const std::u16string& subKey, REGSAM access) : api_(api) {
-    status_ = api.RegOpenKeyExW(root, subKey.c_str(), 0, access, &key_);
-    if (status_ != static_cast<LSTATUS>(ERROR_SUCCESS)) key_ = nullptr;
-  }
-  WrappedKey(const WrappedKey&) = delete;
-  WrappedKey& operator=(const WrappedKey&) = delete;
-  ~WrappedKey() {
-    if (key_) api_.RegCloseKey(key_);
-  }
-  HKEY get() const { return key_; }
-  LSTATUS status() const { return status_; }
-
- private:
-  IOvnRegistryUtilApiWrapper& api_;
-  HKEY key_ = nullptr;
-  LSTATUS status_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 std::u16string RegistryValue::Text() const {
   const size_t units = data.size() / sizeof(char16_t);

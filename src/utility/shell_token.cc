@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "utility/wrapped_handles.h"
+
 namespace OrvaneUtility {
 
 namespace {
@@ -20,19 +22,12 @@ bool IsShellName(const char16_t* name) {
   return true;
 }
 
-// Closes the snapshot through the seam that took it.
-struct SnapshotCloser {
-  IOvnSecurityTokenApiWrapper& api;
-  HANDLE snapshot;
-  ~SnapshotCloser() { api.CloseHandle(snapshot); }
-};
-
 }  // namespace
 
 bool ForEachShellProcess(IOvnSecurityTokenApiWrapper& api, const std::function<bool(DWORD)>& visit) {
   const HANDLE snapshot = api.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (!snapshot || snapshot == INVALID_HANDLE_VALUE) return false;
-  const SnapshotCloser closer{api, snapshot};
+  const WrappedHandle closer(api, snapshot);
   PROCESSENTRY32W entry{};
   entry.dwSize = kProcessEntrySize;
   if (!api.Process32FirstW(snapshot, &entry)) return false;
@@ -44,17 +39,16 @@ bool ForEachShellProcess(IOvnSecurityTokenApiWrapper& api, const std::function<b
 }
 
 win32::UniqueHandle OpenShellProcessToken(IOvnSecurityTokenApiWrapper& api, DWORD processId) {
-  const HANDLE process = api.OpenProcess(PROCESS_QUERY_INFORMATION, TRUE, processId);
-  if (!process) {
+  const WrappedHandle process(api, api.OpenProcess(PROCESS_QUERY_INFORMATION, TRUE, processId));
+  if (!process.get()) {
     api.GetLastError();
     return {};
   }
   HANDLE token = nullptr;
-  if (!api.OpenProcessToken(process, kShellTokenAccess, &token)) {
+  if (!api.OpenProcessToken(process.get(), kShellTokenAccess, &token)) {
     api.GetLastError();
     token = nullptr;
   }
-  api.CloseHandle(process);
   return win32::UniqueHandle(token);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "engine/engine.h"
 #include "host_window.h"
 #include "server/stream.h"
+#include "win32/machine_testing.h"
 
 namespace driver_test {
 
@@ -25,12 +25,6 @@ struct Sent {
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine_ =
-        std::filesystem::temp_directory_path() / ("vdqx-driver-test-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(machine_);
-    std::filesystem::create_directories(machine_);
-    ::setenv("VDQX_MACHINE", machine_.c_str(), 1);
     engine::EngineSettings settings;
     settings.clock = &clock_;
     settings.profile = profile_;
@@ -43,11 +37,7 @@ class DriverTest : public ::testing::Test {
     ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
   }
 
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
-  }
+  void TearDown() override { engine_.reset(); }
 
   // Opens a session with the test's window and reads the module header, as the host does.
   void OpenSession() {
@@ -84,7 +74,7 @@ class DriverTest : public ::testing::Test {
     return uint32_t{pixel[2]} << 16 | pixel[1] << 8 | pixel[0];
   }
 
-  std::filesystem::path machine_;
+  win32::testing::ScopedTestMachine machine_;  // every test has its own machine
   engine::ManualClock clock_;
   engine::Profile profile_;
   std::vector<Sent> sent_;

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "driver_fixture.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
 #include "win32/perf_counters.h"
+#include "win32/registry.h"
 
 namespace driver_test {
 namespace {
@@ -86,6 +89,72 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(engine_->Link().procedures->info(engine_->Driver(), &request, &sizeWord), engine::status::kBufferTooSmall);
   EXPECT_EQ(request.length, header.size());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// The engine's colour codes decide the depths that the module header offers and the one it picks; 0x200 of both
+// flag words (a palette) goes once the engine draws with more than 8 bits.
+TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
+  const struct {
+    uint32_t engineCode, sessionCode;
+    uint16_t chosen, mask;
+    bool palette;
+  } cases[] = {{6, 7, 4, 0xF, false},
+               {8, 14, 8, 0xF, false},
+               {4, 4, 2, 0xF, true},
+               {14, 14, 0x20, 0x2F, false},
+               {3, 7, 1, 0xF, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
+    engine_.reset();
+    engine::EngineSettings settings;
+    settings.clock = &clock_;
+    settings.engineColourCode = c.engineCode;
+    settings.sessionColourCode = c.sessionCode;
+    engine_ = std::make_unique<engine::Engine>(std::move(settings));
+    std::string error;
+    ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
+    ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+    const std::vector<uint8_t> header = engine_->ModuleHeader();
+    ASSERT_GT(header.size(), 180u);
+    EXPECT_EQ(U16At(header, 60), c.chosen);
+    EXPECT_EQ(U16At(header, 84), c.mask);
+    EXPECT_EQ(U32At(header, 56), c.palette ? 0x1B01u : 0x1901u);
+    EXPECT_EQ(U32At(header, 80), c.palette ? 0x1301u : 0x1101u);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
+}
+
+// The payload of one capability in the blocks behind the module header, or nothing when the client does not send it.
+std::optional<uint32_t> CapabilityWord(const std::vector<uint8_t>& header, uint16_t wantedId) {
+  constexpr size_t kBlocksLengthAt = 176, kBlocksOffsetAt = 178, kBlockHeaderBytes = 4, kEntryHeaderBytes = 4;
+  size_t at = U16At(header, kBlocksOffsetAt);
+  const size_t end = at + U16At(header, kBlocksLengthAt);
+  const uint8_t entries = header.at(at + 1);
+  at += kBlockHeaderBytes;
+  for (uint8_t i = 0; i < entries && at + kEntryHeaderBytes <= end; ++i) {
+    const uint16_t length = U16At(header, at), id = U16At(header, at + 2);
+    if (id == wantedId) return U32At(header, at + kEntryHeaderBytes);
+    at += length;
+  }
+  return std::nullopt;
+}
+
+TEST_F(DriverTest, WindowsBuildsFrom18362OnAreOfferedCapability47) {
+  constexpr uint16_t kCapability47 = 47;
+  const struct {
+    const char16_t* build;
+    std::optional<uint32_t> offered;
+  } cases[] = {{u"18362", 0x0D}, {u"26100", 0x0D}, {u"18361", std::nullopt}, {u"18362a", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.build, c.build + std::char_traits<char16_t>::length(c.build)));
+    const DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(c.build) + 1) * sizeof(char16_t));
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                              u"CurrentBuildNumber", REG_SZ, c.build, bytes),
+              ERROR_SUCCESS);
+    ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
+    EXPECT_EQ(CapabilityWord(engine_->ModuleHeader(), kCapability47), c.offered);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
 }
 
 TEST_F(DriverTest, AnswersTheEnginesQueries) {
@@ -257,6 +326,46 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
   EXPECT_EQ(mode.desktopWidth, 640u);
   EXPECT_EQ(mode.bitsPerPixel, 24);
   EXPECT_EQ(mode.flags & 1, 1) << "the client takes capability updates";
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+TEST_F(DriverTest, TheAnnouncedDepthFollowsTheServersColourMode) {
+  const std::pair<uint8_t, uint16_t> cases[] = {
+      {server::colour_mode::kPaletted8, 8}, {server::colour_mode::kRgb15, 16}, {6, 32}};
+  for (const auto& [wireMode, bitsPerPixel] : cases) {
+    SCOPED_TRACE(int(wireMode));
+    OpenSession();
+    server::InitParams init = Init(0xAAAB);
+    init.colourMode = wireMode;
+    Play(server::Stream().Init(init).EndOfFrame().Take());
+    EXPECT_EQ(engine_->DisplayMode().bitsPerPixel, bitsPerPixel);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  }
+}
+
+// On a scaled layout whose box of scaled rectangles is the server's desktop, the window takes the unscaled box.
+TEST_F(DriverTest, AScaledLayoutThatIsTheDesktopGivesTheWindowItsUnscaledSize) {
+  engine_.reset();
+  engine::EngineSettings settings;
+  settings.clock = &clock_;
+  settings.layout = engine::SingleMonitorLayout(1920, 1080);
+  settings.layout.count = 2;
+  settings.layout.scaled = 1;
+  settings.layout.monitors[1] = settings.layout.monitors[0];
+  settings.layout.monitors[0].a = {0, 0, 1920, 1080};
+  settings.layout.monitors[0].b = {0, 0, 1280, 720};
+  settings.layout.monitors[1].a = {1920, 0, 1920, 1080};
+  settings.layout.monitors[1].b = {1280, 0, 1280, 720};
+  engine_ = std::make_unique<engine::Engine>(std::move(settings));
+  std::string error;
+  ASSERT_TRUE(engine_->LoadDriver(VDQX_DRIVER_PATH, error)) << error;
+  OpenSession();
+  Play(server::Stream().Init(Init(0xAAAC, 2560, 720)).EndOfFrame().Take());
+  const engine::DisplayModeRecord mode = engine_->DisplayMode();
+  EXPECT_EQ(mode.width, 3840u);
+  EXPECT_EQ(mode.height, 1080u);
+  EXPECT_EQ(mode.desktopWidth, 2560u);
+  EXPECT_EQ(mode.desktopHeight, 720u);
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 

@@ -4,68 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "protocol/engine_link.h"
+#include "engine_platform_fixture.h"
 #include "protocol/session_context.h"
 #include "win32/registry.h"
 
 namespace {
 
-struct Sent {
-  uint8_t kind;
-  std::vector<uint8_t> bytes;
-};
-
-// Every test has its own machine.
-std::string FreshMachine() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vdqx-platform-layer-test-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
-  return folder.string();
-}
-
-class PlatformLayerTest : public ::testing::Test {
- protected:
-  PlatformLayerTest() : machine_(FreshMachine()), engine_(Settings()) {
-    EngineLink& link = TheEngineLink();
-    link = EngineLink{};
-    link.functions = engine_.Link().engineFunctions;
-    for (uint32_t i = 0; i < kHelperLibraryCount; ++i)
-      link.functions->bindLibrary(kHelperLibraryNames[i], nullptr, &link.libraries[i]);
-    driver_.wdLink = engine_.Wd();
-    EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
-  }
-  ~PlatformLayerTest() override {
-    QxDestroyPlatformLayer(platform_);
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
-  }
-
-  engine::EngineSettings Settings() {
-    engine::EngineSettings settings;
-    settings.clock = &clock_;
-    settings.captureToken = "capture-token";
-    settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
-      sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
-    };
-    return settings;
-  }
-
-  std::string machine_;
-  engine::ManualClock clock_;
-  std::vector<Sent> sent_;
-  engine::Engine engine_;
-  engine::DriverRecord driver_{};
-  PlatformLayerInterface* platform_ = nullptr;
-};
+using PlatformLayerTest = EnginePlatformTest;
 
 TEST_F(PlatformLayerTest, UnknownVersionsGetTheSecondVersion) {
   for (const uint32_t asked : {kPlatformLayerVersion1, kPlatformLayerVersion2, 0x12345678u}) {
@@ -181,6 +132,80 @@ TEST_F(PlatformLayerTest, AnUnknownModuleFallsThroughToTheAdministratorsViewer) 
             ERROR_SUCCESS);
   EXPECT_TRUE(platform_->validateSessionCapture(&session, 1, "OVNVIEWER", "anything", &text));
   EXPECT_EQ(text, "0123456789abcdefg");
+  text.clear();
+  EXPECT_TRUE(platform_->openMtopChannel(&session, 1, "anything", &text)) << "the engine has no such channel either";
+  EXPECT_EQ(text, "0123456789abcdefg");
+}
+
+TEST_F(PlatformLayerTest, EveryBlockOfTheMemoryEntriesGoesBackToTheEngine) {
+  const size_t before = engine_.BlocksOutstanding();
+  auto* zeroed = static_cast<uint8_t*>(platform_->allocateZeroed(64));
+  void* other = platform_->allocateAlt(0, 16);
+  ASSERT_NE(zeroed, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(engine_.BlocksOutstanding(), before + 2);
+  EXPECT_TRUE(std::all_of(zeroed, zeroed + 64, [](uint8_t byte) { return byte == 0; }));
+  platform_->fill(other, 0x5A, 16);
+  platform_->copy(zeroed + 8, other, 16);
+  EXPECT_EQ(zeroed[7], 0);
+  EXPECT_EQ(zeroed[8], 0x5A);
+  EXPECT_EQ(zeroed[23], 0x5A);
+  EXPECT_EQ(zeroed[24], 0);
+  platform_->free(zeroed);
+  platform_->free(other);
+  EXPECT_EQ(engine_.BlocksOutstanding(), before);
+}
+
+TEST_F(PlatformLayerTest, EventsReachTheRegisteredCallbackWithItsContext) {
+  struct Raised {
+    uint64_t context;
+    uint8_t code;
+    std::array<uint32_t, 5> values;
+  };
+  static std::vector<Raised> raised;
+  raised.clear();
+  platform_->raiseEvent(3, 1, 2, 3, 4, 5);  // nobody listens yet: dropped
+  PlSetEventCallback(
+      [](uint64_t context, uint8_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+        raised.push_back({context, code, {a, b, c, d, e}});
+      },
+      0xC0FFEE);
+  platform_->raiseEvent(7, 10, 20, 30, 40, 50);
+  PlSetEventCallback(nullptr, 0);
+  platform_->raiseEvent(8, 0, 0, 0, 0, 0);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].context, 0xC0FFEEu);
+  EXPECT_EQ(raised[0].code, 7);
+  EXPECT_EQ(raised[0].values, (std::array<uint32_t, 5>{10, 20, 30, 40, 50}));
+}
+
+TEST_F(PlatformLayerTest, ANewPointerImageIsSetAndReplacesTheOldOne) {
+  QxSessionContext session;
+  session.driver = &driver_;
+  // 2 x 2 pixels of 32 bits over a mask that hides nothing.
+  const std::array<uint32_t, 4> red = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
+  const std::array<uint32_t, 4> green = {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00};
+  const std::array<uint8_t, 8> mask = {};
+  const engine::PointerBitmapDescriptor colour{2, 2, 32, 8, nullptr};
+  const engine::PointerBitmapDescriptor maskPlane{2, 2, 1, 4, nullptr};
+
+  EXPECT_EQ(platform_->createAndSetCursor(&session, 1, 0, false, red.data(), &colour, mask.data(), &maskPlane), 0u);
+  const uint64_t first = session.pointerImage;
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(engine_.PointerImage(), first);
+  EXPECT_EQ(engine_.CurrentPointer().hotSpotX, 1u);
+
+  EXPECT_EQ(platform_->createAndSetCursor(&session, 0, 1, false, green.data(), &colour, mask.data(), &maskPlane), 0u);
+  ASSERT_NE(session.pointerImage, first);
+  EXPECT_EQ(engine_.PointerImage(), session.pointerImage);
+  const engine::PointerPicture shown = engine_.CurrentPointer();
+  EXPECT_EQ(shown.hotSpotY, 1u);
+  ASSERT_EQ(shown.pixels.size(), 4u);
+  EXPECT_EQ(shown.pixels[0] & 0xFFFFFF, 0x00FF00u);
+
+  EXPECT_TRUE(platform_->setPointer(&driver_, 0));
+  EXPECT_EQ(engine_.PointerImage(), 0u) << "0 hides the pointer";
+  EXPECT_TRUE(engine_.CurrentPointer().pixels.empty());
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(RenderSelfCheckTest, TheFirstRunTestsEveryEngineAndTheSecondNone) {
     EXPECT_EQ(record.width, 1920u);
     EXPECT_EQ(record.height, 1200u);
     EXPECT_EQ(ContextOf(record).Window(), record.window);
-    EXPECT_EQ(ContextOf(record).Settings()->presentInterval, 0);
+    const uint16_t presentInterval = ContextOf(record).Settings()->presentInterval;  // a packed field
+    EXPECT_EQ(presentInterval, 0);
     return GfxInitRenderer(&record);
   };
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run(AllEngines()));

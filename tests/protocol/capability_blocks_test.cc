@@ -149,4 +149,47 @@ TEST(CapabilityBlocks, WrittenRecordReadsBackTheSame) {
   EXPECT_EQ(WriteAll(back), written);
 }
 
+// The capabilities that only the server sends: what the client would write of them reads back the same, and a
+// payload one byte short of its layout leaves the capability absent.
+TEST(CapabilityBlocks, ServerOnlyCapabilitiesReadBackAndRefuseShortPayloads) {
+  QxCapabilityRecord r;
+  r.ssb = {1, 3, 4};
+  r.resizeImage = 1;
+  r.lvbCheck = {1, {1, 2, 3, 4}, 0x01020304, 0xA0B0C0D0};
+  r.modeUpdateStyle = 2;
+  r.lossTolerantContext = {1, {5, 6, 7, 0xFFFFFFFF}};
+  r.imageScaling = {1, {10, 20, 30, 40, 50, 60}, 0x12345678};
+  const Bytes written = WriteAll(r);
+  QxCapabilityRecord back;
+  ASSERT_TRUE(ParseCapabilities(written, back));
+  EXPECT_EQ(back.ssb.second, 4);
+  EXPECT_EQ(back.resizeImage, 1);
+  EXPECT_EQ(back.lvbCheck.bytes[3], 4);
+  EXPECT_EQ(back.lvbCheck.second, 0xA0B0C0D0u);
+  EXPECT_EQ(back.modeUpdateStyle, 2u);
+  EXPECT_EQ(back.lossTolerantContext.values[3], 0xFFFFFFFFu);
+  EXPECT_EQ(back.imageScaling.values[5], 60);
+  EXPECT_EQ(back.imageScaling.last, 0x12345678u);
+  EXPECT_EQ(WriteAll(back), written);
+
+  struct Layout {
+    uint16_t id;
+    size_t bytes;
+    bool (*present)(const QxCapabilityRecord&);
+  };
+  const Layout layouts[] = {
+      {1, 2, [](const QxCapabilityRecord& c) { return c.ssb.present != 0; }},
+      {15, 12, [](const QxCapabilityRecord& c) { return c.lvbCheck.present != 0; }},
+      {38, 16, [](const QxCapabilityRecord& c) { return c.lossTolerantContext.present != 0; }},
+      {45, 16, [](const QxCapabilityRecord& c) { return c.imageScaling.present != 0; }},
+  };
+  for (const Layout& layout : layouts) {
+    QxCapabilityRecord full, cut;
+    ASSERT_TRUE(ParseCapabilities(Block(false, {Entry(layout.id, Bytes(layout.bytes, 1))}), full));
+    EXPECT_TRUE(layout.present(full)) << layout.id;
+    ASSERT_TRUE(ParseCapabilities(Block(false, {Entry(layout.id, Bytes(layout.bytes - 1, 1))}), cut));
+    EXPECT_FALSE(layout.present(cut)) << layout.id;
+  }
+}
+
 }  // namespace

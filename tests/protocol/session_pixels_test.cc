@@ -9,6 +9,8 @@
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "protocol/commands/init_command.h"
+#include "protocol/protocol_mutex.h"
+#include "protocol/visually_ready.h"
 #include "protocol_fixture.h"
 
 namespace protocol_test {
@@ -211,6 +213,61 @@ TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   EXPECT_EQ(window.At(21, 7), kBlue);
   EXPECT_EQ(window.At(20, 8), kWhite);
   EXPECT_EQ(window.At(21, 8), kBlack);
+}
+
+// Each drawing command marks the cells that it drew for visually-ready tracking, with its kind: 1 for fills, 2 for
+// blits, copies and text. The surface's 64 x 32 pixels are 4 x 2 cells.
+TEST_F(SessionPixelsTest, DrawingCommandsMarkTheCellsTheyDrew) {
+  using namespace visually_ready;
+  Start();
+  session->capabilities.textTracking.present = 1;
+  const Bytes pixels{0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+  StreamBuilder cache;
+  cache.Command(0xA6).Var(static_cast<uint32_t>(3 + pixels.size())).U8(1).U8(0x06).U8(0x09).Raw(pixels);
+  ASSERT_TRUE(Dispatch(cache.Take()));
+
+  const auto fill = [](StreamBuilder& b) { b.Command(0x9D).Rgb(1, 2, 3).RelRect(0, 0, 16, 16); };
+  const auto fillAgain = [](StreamBuilder& b) { b.Command(0x9C).RelRect(16, 0, 16, 16); };
+  const auto copy = [](StreamBuilder& b) { b.Command(0xA2).U8(0xCC).RelRect(0, 0, 8, 8).Delta(40, 20); };
+  const auto patternBlit = [](StreamBuilder& b) { b.Command(0xA3).U8(0xF0).RelRect(48, 16, 16, 16); };
+  const auto cachedBlit = [](StreamBuilder& b) { b.Command(0xA3).U8(0xCC).U8(0).U16(0).Delta(10, 20); };
+  const auto trickBlit = [](StreamBuilder& b) { b.Command(0xA1).U16(0).Delta(30, 10); };
+  const auto uncached = [](StreamBuilder& b) {
+    b.Command(0xC2).U32(12).U8(0x00).U16(50).U16(7).U16(2).U16(2).Var(12).Raw(Bytes(12, 0xFF));
+  };
+  const auto trackingDelete = [](StreamBuilder& b) { b.Command(0xC7).Pair(4, 5).Delta(10, 20); };
+  const struct {
+    const char* name;
+    void (*command)(StreamBuilder&);
+    std::vector<uint8_t> kinds;  // the eight cells, row by row
+  } cases[] = {
+      {"new-colour fill", fill, {kFill, 0, 0, 0, 0, 0, 0, 0}},
+      {"fill", fillAgain, {0, kFill, 0, 0, 0, 0, 0, 0}},
+      {"screen copy", copy, {0, 0, 0, 0, 0, 0, kBlitOrText, 0}},
+      {"pattern blit", patternBlit, {0, 0, 0, 0, 0, 0, 0, kBlitOrText}},
+      {"cached blit", cachedBlit, {0, 0, 0, 0, kBlitOrText, 0, 0, 0}},
+      {"trick blit", trickBlit, {0, kBlitOrText, 0, 0, 0, 0, 0, 0}},
+      {"uncached image", uncached, {0, 0, 0, kBlitOrText, 0, 0, 0, 0}},
+      {"text tracking", trackingDelete, {0, 0, 0, 0, kBlitOrText, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const QxProtocolLock lock;
+      ASSERT_TRUE(session->visReady);
+      session->visReady->SignalStart(kStartMode, std::vector<base::Rect>{{0, 0, 64, 32}}, false);
+    }
+    session->commandStream.SetLastPoint({0, 0});
+    StreamBuilder b;
+    c.command(b);
+    ASSERT_TRUE(Dispatch(b.Take()));
+    const QxProtocolLock lock;
+    std::vector<uint8_t> kinds;
+    for (const Qx2VisReady::Cell& cell : session->visReady->Monitors()[0].cells) kinds.push_back(cell.kind);
+    EXPECT_EQ(kinds, c.kinds);
+  }
+  const QxProtocolLock lock;
+  EXPECT_EQ(session->visReady->Monitors()[0].cells[4].colour, 0x010203u) << "later marks keep the fill's colour";
 }
 
 }  // namespace

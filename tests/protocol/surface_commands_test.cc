@@ -72,6 +72,23 @@ TEST_F(SurfaceCommandsTest, ARefusalThroughTheDispatcherSendsItsUpdateWithoutDea
   EXPECT_EQ(Packets()[0][0], 30);
 }
 
+TEST_F(SurfaceCommandsTest, ADeletedSurfaceIsGoneAndADeleteOfNoSurfaceAnswers4) {
+  StreamBuilder b;
+  b.Command(0xB4).Var(5).Pair(8, 8).Command(0xB4).Var(6).Pair(8, 8).Command(0xB5).Var(5);
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(display.created, (std::vector<uint32_t>{5, 6}));
+  EXPECT_EQ(Change(5), kQxNoSurface);
+  EXPECT_EQ(Change(6), kQxDone);
+
+  QxSurfaceParams p{5};
+  EXPECT_EQ(Qx2CmdDeleteSurface(*session, p), kQxNoSurface) << "already deleted";
+  p.surfaceId = 512;
+  EXPECT_EQ(Qx2CmdDeleteSurface(*session, p), kQxNoSurface) << "beyond the server's surface count";
+  session->display = nullptr;
+  p.surfaceId = 6;
+  EXPECT_EQ(Qx2CmdDeleteSurface(*session, p), kQxFailed);
+}
+
 TEST_F(SurfaceCommandsTest, EachSurfaceKeepsItsOwnLastPoint) {
   ASSERT_EQ(Create(1), kQxDone);
   session->commandStream.SetLastPoint({10, 20});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "server_fixture.h"
@@ -192,6 +193,23 @@ TEST_F(ServerTest, OlderWayClientsArePushedApplicationSurfaces) {
   EXPECT_EQ(std::count(commands.begin(), commands.end(), gbuffer::kCreateSurfaceCommand), 1);
   // Such a context cannot subscribe.
   EXPECT_FALSE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+}
+
+// An older-way client is told of a destruction by the plain command and answers it with the plain response, which
+// ends the server's wait for answers at once instead of after its half second.
+TEST_F(ServerTest, AnOlderWayClientsAnswerEndsTheWaitForDestroyAnswers) {
+  auto reader = Reader("");
+  ConnectRequest request;
+  request.generation = ConnectGeneration::kConnectV3;
+  request.moduleName = kCaptureModule;
+  request.credential = kTestToken;
+  ASSERT_TRUE(reader->Connect(request, kAnswerMs));
+  server_->CreateSurface(3, 20, 10, 0);
+  ASSERT_TRUE(reader->HasReceived(gbuffer::kCreateSurfaceCommand, kAnswerMs));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_->DestroySurface(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_TRUE(reader->HasReceived(gbuffer::kDestroySurfaceCommand, kAnswerMs));
 }
 
 TEST_F(ServerTest, SharingThatTheOwnerRefusesIsAnsweredWithFalse) {

@@ -110,6 +110,32 @@ TEST_F(AnalyticsLoaderTest, TheFirstCompleteConfigurationStays) {
   EXPECT_FALSE(events[0]["serviceConfiguration"].contains("key"));
 }
 
+// The configuration's custom dimensions are the analytics object's own copies, sent with every event.
+TEST_F(AnalyticsLoaderTest, CustomDimensionsAreCopiedAndTravelWithEachEvent) {
+  OvnAnalytics analytics;
+  const Strings strings;
+  std::string name = "tenant", value = "t1";
+  const OvnAnalyticsPair dimensions[] = {{name.c_str(), value.c_str()}};
+  OvnAnalyticsConfiguration block = strings.Block();
+  block.customDimensions = dimensions;
+  block.customDimensionCount = 1;
+  ASSERT_TRUE(analytics.Configure(block));
+  name = "overwritten";
+  value = "by the caller";
+  ASSERT_TRUE(analytics.Load(""));
+  OvnAnalyticsEventRecord record{};
+  record.name = "Session.Dimensions";
+  ASSERT_NE(analytics.LogEventWithPropertiesV2(&record, true, 1), 0);
+  const auto events = machine_.EventsNamed("Session.Dimensions");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["customDimensions"], nlohmann::json({{"tenant", "t1"}}));
+
+  OvnAnalyticsConfiguration disabled = strings.Block();
+  disabled.enabled = 0;
+  EXPECT_EQ(OvnAnalytics::GetInstanceIfEnabled(disabled), nullptr);
+  EXPECT_EQ(OvnAnalytics::GetInstanceIfEnabled(strings.Block()), OvnAnalytics::GetInstance(strings.Block()));
+}
+
 TEST_F(AnalyticsLoaderTest, TheLegacyLoaderFindsTheLibraryInTheInstallFolder) {
   char folder[kAnalyticsPathBytes];
   ASSERT_TRUE(GetInstallFolderLegacy(folder, sizeof folder));

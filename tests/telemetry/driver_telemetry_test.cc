@@ -31,7 +31,7 @@ class DriverTelemetryTest : public DriverTest {
 
   std::vector<nlohmann::json> EventsNamed(const std::string& name) const {
     std::vector<nlohmann::json> events;
-    std::ifstream file(machine_ / "analytics.jsonl");
+    std::ifstream file(machine_.folder() / "analytics.jsonl");
     for (std::string line; std::getline(file, line);) {
       nlohmann::json event = nlohmann::json::parse(line);
       if (event.value("name", "") == name) events.push_back(std::move(event));

@@ -79,6 +79,15 @@ TEST_F(LocalFileSinkTest, FollowsNoLinkInTheTemporaryFolder) {
   EXPECT_THAT(logger_->Errors(), ElementsAre("LocalFileSink: Error in opening file: " + path));
 }
 
+// With the local-file flag the context's events also go to the debug file, whatever the analytics library does.
+TEST_F(LocalFileSinkTest, AContextWithTheLocalFileFlagWritesEachEventToTheDebugFile) {
+  const auto context = CreateOvnAnalyticsContext("Session", true, logger_);
+  EXPECT_FALSE(context->Send("Session.X", {Text("a", "1")}, uint32_t{0})) << "the analytics library is not loaded";
+  EXPECT_EQ(FileText(LocalFileSinkPath()), "Session\nSession.X\na 1\n");
+  EXPECT_THAT(logger_->Informational(), ::testing::Contains("LocalFileSink: Writing debug to: " + LocalFileSinkPath()));
+  EXPECT_THAT(logger_->Errors(), ElementsAre("CompositeSink was not able to accept the telemetry event"));
+}
+
 TEST(CompositeSink, OffersEveryChildAndSucceedsOnlyWhenAllDo) {
   auto refusing = std::make_shared<RecordingSink>(Capabilities{6}, false);
   auto accepting = std::make_shared<RecordingSink>(Capabilities{2}, true);

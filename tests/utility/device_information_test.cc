@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "utility/device_id_generator.h"
 #include "utility/device_utility_functions.h"
 #include "utility_test_machine.h"
 #include "win32/net_join.h"
@@ -170,6 +171,20 @@ TEST_F(DeviceInformationTest, WorkstationVersionAndRegistryStrings) {
   EXPECT_EQ(text, u"NotSet");
   device.GetUpdateBuildRevision(text);
   EXPECT_EQ(text, u"2605");
+}
+
+TEST_F(DeviceInformationTest, TheStoredClientIdIsThatOfTheClientInformationFile) {
+  DeviceUtilityFunctions device;
+  EXPECT_EQ(device.ReadStoredClientId(), u"") << "no file yet";
+  ASSERT_TRUE(device.CreateNewClientIdIfNeeded(false));
+  const std::string id = OrvaneUtility::DeviceIdGenerator::createClientID();
+  EXPECT_EQ(device.ReadStoredClientId(), std::u16string(id.begin(), id.end()));
+  std::u16string version;
+  device.GetCurrentVersion(version);
+  EXPECT_FALSE(version.empty());
+  Remove(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"CurrentVersion");
+  device.GetCurrentVersion(version);
+  EXPECT_EQ(version, u"NotSet");
 }
 
 TEST_F(DeviceInformationTest, BuffersAreLeftAloneWhenBadAndCutWhenShort) {

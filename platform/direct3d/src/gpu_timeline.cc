@@ -22,13 +22,6 @@ void GpuTimeline::Submit(Work work) {
   changed_.notify_all();
 }
 
-bool GpuTimeline::RunIfIdle(const Work& work) {
-  const std::lock_guard lock(mutex_);
-  if (held_ || running_ || !pending_.empty()) return false;
-  work();
-  return true;
-}
-
 void GpuTimeline::Hold() {
   const std::lock_guard lock(mutex_);
   held_ = true;

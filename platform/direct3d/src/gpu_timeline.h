@@ -25,7 +25,13 @@ class GpuTimeline {
   void Submit(Work work);
   // Runs the work at once on the calling thread when nothing is pending, running or held, as it would run next
   // anyway; later submissions wait until it is done. False, without running it, otherwise.
-  bool RunIfIdle(const Work& work);
+  template <typename Callable>
+  bool RunIfIdle(Callable&& work) {
+    const std::lock_guard lock(mutex_);
+    if (held_ || running_ || !pending_.empty()) return false;
+    work();
+    return true;
+  }
   void Hold();
   void Release();
   // Returns once everything submitted before the call has run (a held timeline is not waited for).

@@ -10,6 +10,17 @@ uint32_t Widen5(uint32_t c) {
   return c << 3 | c >> 2;
 }
 
+// 32-bit pixels with the alpha byte cleared as they are copied. Built for AVX2 and for any x86-64, the one that the
+// processor runs chosen when the library is loaded: the copy keeps up with memcpy, and the library runs anywhere.
+[[gnu::target_clones("avx2", "default")]] void CopyClearingAlpha(uint32_t* __restrict out,
+                                                                 const uint8_t* __restrict pixels, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t pixel;
+    std::memcpy(&pixel, pixels + 4 * size_t{i}, sizeof pixel);
+    out[i] = pixel & 0x00FFFFFF;
+  }
+}
+
 }  // namespace
 
 BitmapSource::BitmapSource(const ovn::gfx::BitmapDescription& bitmap, const uint8_t* bits, uint32_t stride,
@@ -66,11 +77,7 @@ void BitmapSource::ReadRow(uint32_t y, uint32_t x0, uint32_t count, uint32_t* ou
       std::memcpy(out, pixels, size_t{count} * 4);
       return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t pixel;
-      std::memcpy(&pixel, pixels + 4 * size_t{i}, sizeof pixel);
-      out[i] = pixel & 0x00FFFFFF;
-    }
+    CopyClearingAlpha(out, pixels, count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {

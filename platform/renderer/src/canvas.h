@@ -32,6 +32,11 @@ struct Canvas {
     if (pendingDamage.size() >= kPendingDamageLimit) Damage();
     ++drawCount;
   }
+  void Touched(const base::Rect& drawn) {
+    if (!drawn.IsEmpty()) pendingDamage.push_back(drawn);
+    if (pendingDamage.size() >= kPendingDamageLimit) Damage();
+    ++drawCount;
+  }
   // What changed since the last present.
   Region& Damage() {
     if (!pendingDamage.empty()) {

@@ -21,6 +21,8 @@ class Palette {
   mutable std::mutex lock_;
   std::array<uint32_t, ovn::gfx::kPaletteEntries> pending_{};
   std::array<uint32_t, ovn::gfx::kPaletteEntries> realized_{};
+  // A change came since the last realisation: realising without one, as before every drawing command, copies nothing.
+  bool changed_ = false;
 };
 
 constexpr uint32_t RgbOf(const ovn::gfx::GfxColor& color) {

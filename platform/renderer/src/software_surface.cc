@@ -520,11 +520,19 @@ bool SoftwareSurface::SolidFill(const base::Rect* rect, const GfxColor* color, u
   if (!rect) return false;
   const std::lock_guard hold(canvas_->lock);
   if (color) state_.fill = *color;
-  const Region region = DrawableArea(*rect, clip != 0);
   const uint32_t rgb = palette_->Resolve(state_.fill);
-  region.ForEachRect([&](const base::Rect& box) {
+  const auto fill = [&](const base::Rect& box) {
     pixman_fill(canvas_->Data(), int(canvas_->width), 32, box.left, box.top, int(box.Width()), int(box.Height()), rgb);
-  });
+  };
+  // Without a clip region the area is one rectangle: no region is made for it, as small fills come by the thousand.
+  if (!clip || !state_.clip) {
+    const base::Rect box = base::Intersect(*rect, canvas_->Bounds());
+    if (!box.IsEmpty()) fill(box);
+    canvas_->Touched(box);
+    return true;
+  }
+  const Region region = DrawableArea(*rect, true);
+  region.ForEachRect(fill);
   canvas_->Touched(region);
   return true;
 }

@@ -30,6 +30,24 @@ constexpr uint32_t DeltaTail(DeltaForm form) {
   return kTail[static_cast<int>(form)];
 }
 
+// The longest delta literal, first byte included.
+inline constexpr uint32_t kLongestColourDelta = 4;
+
+// The form by the top three bits of the first byte (0-3 two bytes, 4-5 one, 6 three, 7 four), and the bytes after
+// the first, four bits each by the same index: a walk over literals that only needs their lengths does not branch.
+inline constexpr uint32_t kFormByTop = 0x32110000;
+inline constexpr uint32_t kTailByTop = 0x32001111;
+[[gnu::always_inline]] constexpr uint32_t DeltaTailOfFirst(uint32_t first) {
+  return (kTailByTop >> ((first >> 5) * 4)) & 0xF;
+}
+[[gnu::always_inline]] constexpr DeltaForm DeltaFormOfFirst(uint32_t first) {
+  return static_cast<DeltaForm>((kFormByTop >> ((first >> 5) * 4)) & 0xF);
+}
+static_assert(DeltaFormOfFirst(0x7F) == DeltaForm::kTwoBytes && DeltaFormOfFirst(0x80) == DeltaForm::kOneByte &&
+              DeltaFormOfFirst(0xC0) == DeltaForm::kThreeBytes && DeltaFormOfFirst(0xE0) == DeltaForm::kFourBytes);
+static_assert(DeltaTailOfFirst(0x00) == 1 && DeltaTailOfFirst(0xBF) == 0 && DeltaTailOfFirst(0xDF) == 2 &&
+              DeltaTailOfFirst(0xFF) == 3);
+
 // Zigzag code of a byte read as signed: 2v for v >= 0, -2v - 1 below; and back.
 constexpr uint32_t ZigzagEncode8(uint32_t byte) {
   const int32_t v = static_cast<int8_t>(byte);

@@ -44,7 +44,14 @@ class PixelRows {
     if constexpr (sizeof(Pixel) == 1) {
       std::memset(out, value, take);
     } else {
-      for (size_t i = 0; i < take; ++i) std::memcpy(out + i * sizeof(Pixel), &value, sizeof(Pixel));
+      // Eight bytes at a time, the pixel repeated in them, rather than a pixel at a time.
+      uint64_t repeated = 0;
+      for (size_t k = 0; k < sizeof repeated / sizeof(Pixel); ++k)
+        repeated |= uint64_t{value} << (8 * sizeof(Pixel) * k);
+      const size_t bytes = take * sizeof(Pixel);
+      size_t i = 0;
+      for (; i + sizeof repeated <= bytes; i += sizeof repeated) std::memcpy(out + i, &repeated, sizeof repeated);
+      for (; i < bytes; i += sizeof(Pixel)) std::memcpy(out + i, &value, sizeof(Pixel));
     }
     position_ += take;
   }

@@ -34,6 +34,18 @@ uint8_t NextLiteralByte(base::ByteReader& in, CodecStatus& status) {
   return value;
 }
 
+// A hit on the odd entry of a pair of the colour cache moves it to the even one. Written without a branch: which
+// entry a literal hits is as good as random.
+template <typename Entry>
+[[gnu::always_inline]] inline void SwapIfOdd(std::array<Entry, kColourCacheSize>& cache, uint32_t hit) {
+  const uint32_t even = hit & ~1u;
+  const bool odd = hit & 1;
+  const Entry first = cache[even];
+  const Entry second = cache[even + 1];
+  cache[even] = odd ? second : first;
+  cache[even + 1] = odd ? first : second;
+}
+
 struct PlainCoder8 {
   using Pixel = uint8_t;
   static constexpr Pixel kInitialC1 = 0x00;
@@ -100,7 +112,7 @@ struct CachedCoder16 {
   Pixel FromCache(base::ByteReader& in, uint8_t b, CodecStatus& status) {
     if (b < kCacheExplicit) {
       const Pixel pixel = cache[b];
-      if (b & 1) std::swap(cache[b], cache[b - 1]);
+      SwapIfOdd(cache, b);
       --counter;
       return pixel;
     }

@@ -2,6 +2,7 @@
 // without writing to find where that stream starts; it also rejects tokens that would overrun the picture before
 // any pixel is written.
 
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -107,6 +108,38 @@ constexpr int32_t CacheBalance(CacheLiteral kind) {
   return 0;
 }
 
+// What the first pass needs of a literal byte: the bytes that follow it, the pixels it gives, and how it moves the
+// balance. One table for each mode, so that the walk over the literals does not branch on what they are.
+struct LiteralShape {
+  uint8_t tail = 0;
+  uint8_t pixels = 0;
+  int8_t balance = 0;
+};
+using LiteralShapes = std::array<LiteralShape, 256>;
+// A full colour: the literal byte and two more.
+constexpr size_t kLongestCacheLiteral = 3;
+
+constexpr LiteralShapes kCacheLiteralShapes = [] {
+  LiteralShapes shapes{};
+  for (uint32_t b = 0; b < shapes.size(); ++b) {
+    const CacheLiteral kind = ClassifyCacheLiteral(static_cast<uint8_t>(b));
+    shapes[b] = {static_cast<uint8_t>(kind == CacheLiteral::kFull   ? 2
+                                      : kind == CacheLiteral::kGrey ? 1
+                                                                    : 0),
+                 static_cast<uint8_t>(kind == CacheLiteral::kPair ? 2 : 1), static_cast<int8_t>(CacheBalance(kind))};
+  }
+  return shapes;
+}();
+
+constexpr LiteralShapes kDeltaLiteralShapes = [] {
+  LiteralShapes shapes{};
+  for (uint32_t b = 0; b < shapes.size(); ++b) {
+    const DeltaForm form = DeltaFormOf(b);
+    shapes[b] = {static_cast<uint8_t>(DeltaTail(form)), 1, static_cast<int8_t>(kDeltaBalance[static_cast<int>(form)])};
+  }
+  return shapes;
+}();
+
 // Walks the tokens as the decoder will, without writing. Answers where the low-bit stream begins, or nothing when
 // a token covers more pixels than are left.
 std::optional<size_t> FindLowBits(std::span<const uint8_t> data, uint64_t pixels) {
@@ -118,23 +151,37 @@ std::optional<size_t> FindLowBits(std::span<const uint8_t> data, uint64_t pixels
     const TokenRead read = ReadToken(in, token);
     if (read == TokenRead::kEnd) break;
     if (read == TokenRead::kMalformed || token.literals + token.run - 1 > pixels - covered) return std::nullopt;
-    const bool cacheMode = balance <= kCacheModeBalance;
+    const LiteralShapes& shapes = balance <= kCacheModeBalance ? kCacheLiteralShapes : kDeltaLiteralShapes;
+    // The literals are walked by index over the bytes, each checked against the end; a tail that is cut short is
+    // not skipped, and the bytes after the literal byte are read as literals of their own.
+    size_t at = in.Position();
+    const size_t end = data.size();
     uint64_t written = 0;
-    while (written < token.literals) {
-      uint8_t b = 0;
-      if (!in.ReadU8(b)) return in.Position();
-      if (cacheMode) {
-        const CacheLiteral kind = ClassifyCacheLiteral(b);
-        balance += CacheBalance(kind);
-        in.Skip(kind == CacheLiteral::kFull ? 2 : kind == CacheLiteral::kGrey ? 1 : 0);
-        written += kind == CacheLiteral::kPair ? 2 : 1;
-      } else {
-        const DeltaForm form = DeltaFormOf(b);
-        balance += kDeltaBalance[static_cast<int>(form)];
-        in.Skip(DeltaTail(form));
+    // While the longest literal would fit, nothing is checked a literal: a delta's first byte says how far the next
+    // one is, and a cache literal's shape.
+    if (&shapes == &kDeltaLiteralShapes) {
+      while (written < token.literals && end - at >= kLongestColourDelta) {
+        const uint32_t first = data[at];
+        balance += kDeltaBalance[static_cast<int>(DeltaFormOfFirst(first))];
+        at += 1 + DeltaTailOfFirst(first);
         ++written;
       }
+    } else {
+      while (written < token.literals && end - at >= kLongestCacheLiteral) {
+        const LiteralShape shape = shapes[data[at]];
+        balance += shape.balance;
+        at += 1 + shape.tail;
+        written += shape.pixels;
+      }
     }
+    while (written < token.literals) {
+      if (at == end) return end;
+      const LiteralShape shape = shapes[data[at++]];
+      balance += shape.balance;
+      if (end - at >= shape.tail) at += shape.tail;
+      written += shape.pixels;
+    }
+    in.Seek(at);
     covered += token.literals + token.run;
   }
   return in.Position();

@@ -133,10 +133,10 @@ bool GfxRenderSelfCheck::InitRenderContext() {
 
 bool GfxRenderSelfCheck::EngineTest(uint32_t rendererKind, uint32_t engineType, bool dumpBitmaps) {
   RenderResult result{engineType};
-  if (PrepareEngine(*renderContext_, layout_, rendererKind, engineType, startRecord_, options_.createPrimarySurface))
-    result = DesktopRenderTest(testContext_)
-                 .Run(engineType, store_ ? store_->EngineTypeToString(engineType) : EngineTypeToString(engineType),
-                      dumpBitmaps);
+  if (PrepareEngine(*renderContext_, layout_, rendererKind, engineType, startRecord_, options_.createPrimarySurface)) {
+    const std::string name = store_ ? store_->EngineTypeToString(engineType) : EngineTypeToString(engineType);
+    result = DesktopRenderTest(testContext_).Run(engineType, name, dumpBitmaps);
+  }
   results_.push_back(result);
   return result.Supported;
 }
@@ -200,6 +200,18 @@ void GfxRenderSelfCheck::CleanUp() {
 }
 
 bool GfxRenderSelfCheck::Run(const RenderSelfCheckParams& params) {
+  try {
+    return RunSteps(params);
+  } catch (const std::exception& error) {
+    DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::Run: %s", error.what());
+  } catch (...) {
+    DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::Run: failed");
+  }
+  CleanUp();
+  return false;
+}
+
+bool GfxRenderSelfCheck::RunSteps(const RenderSelfCheckParams& params) {
   const RenderSelfCheckParams tests = BuildTestCases(params);
   if (tests.engineTypes.empty()) {
     DVQ_TRACE(DVQ_INFO, "GfxRenderSelfCheck::Run: nothing to test");

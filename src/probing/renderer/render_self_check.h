@@ -44,6 +44,7 @@ class GfxRenderSelfCheck final : public TestGfxRenderer, public IGfxRenderSelfCh
   GfxRenderSelfCheck();
   ~GfxRenderSelfCheck() override;
 
+  // Nothing is thrown; what the run loaded and made is given back on every path.
   bool Run(const RenderSelfCheckParams& params) override;
   bool IsRenderSupported(uint32_t engineType) override;
   std::string EngineTypeToString(uint32_t engineType) override;
@@ -56,6 +57,7 @@ class GfxRenderSelfCheck final : public TestGfxRenderer, public IGfxRenderSelfCh
     void operator()(GfxRenderContext* context) const { delete context; }
   };
 
+  bool RunSteps(const RenderSelfCheckParams& params);
   RenderSelfCheckParams BuildTestCases(const RenderSelfCheckParams& params);
   void ReadCachedResults();
   bool InitRenderContext();

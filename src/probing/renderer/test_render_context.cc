@@ -22,10 +22,6 @@ constexpr uint32_t kStartTransport = 1;
 constexpr std::chrono::milliseconds kFirstRetryWait{50};
 constexpr uint8_t kSourceCopy = 0xCC;
 
-std::shared_ptr<GfxSurface> SharedSurface(GfxSurface* surface) {
-  return make_shared_gfx(surface);
-}
-
 }  // namespace
 
 RendererMaker& TestRendererMaker() {
@@ -163,7 +159,7 @@ base::Rect TestGfxRenderContext::SurfaceRect(uint32_t id) const {
 
 std::shared_ptr<GfxSurface> TestGfxRenderContext::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
   if (!renderer_) return nullptr;
-  std::shared_ptr<GfxSurface> surface = SharedSurface(renderer_->CreateSurface(id, width, height));
+  std::shared_ptr<GfxSurface> surface = make_shared_gfx(renderer_->CreateSurface(id, width, height));
   if (!surface) return nullptr;
   if (const auto old = surfaces_.find(id); old != surfaces_.end()) renderer_->DestroySurface(old->second.get());
   surfaces_[id] = surface;

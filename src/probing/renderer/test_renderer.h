@@ -26,8 +26,11 @@ class TestGfxRenderer {
 
  protected:
   TestGfxRenderContext testContext_;
-  // D3D_ENGINE, COPY_ENGINE, COMPUTE_ENGINE, ALL_ENGINES.
-  std::array<uint32_t, 4> engineWords_{0x91, 0x85, 0x89, 0x9D};
+  // D3D_ENGINE, COPY_ENGINE, COMPUTE_ENGINE, ALL_ENGINES: the 3D engine, with the engines each adds beside it.
+  static constexpr uint32_t kBaseEngine = kEngineFlagEnabled | kEngineFlagHardware;
+  std::array<uint32_t, 4> engineWords_{kBaseEngine | kEngineFlagDirect3D, kBaseEngine | kEngineFlagCopy,
+                                       kBaseEngine | kEngineFlagCompute,
+                                       kBaseEngine | kEngineFlagDirect3D | kEngineFlagCopy | kEngineFlagCompute};
 };
 
 // What the render context is told of the monitors.

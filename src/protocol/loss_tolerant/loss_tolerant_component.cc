@@ -63,16 +63,6 @@ void LossTolerantComponent::Reset() {
     codec = ovn::gfx::LzCodecOpen(true, kLzWindow, kLzHashSize, kLzBlockLimit, kLzModels, kLzPeriod);
 }
 
-size_t LossTolerantComponent::AssemblyCount() const {
-  const std::lock_guard guard(lock_);
-  return assemblies_.size();
-}
-
-size_t LossTolerantComponent::PendingCount() const {
-  const std::lock_guard guard(lock_);
-  return pendingCount_;
-}
-
 uint32_t LossTolerantComponent::Now() const {
   const auto time = PlatformEntry(session_.platform, &PlatformLayerInterface::getTime);
   return time ? time() : 0;

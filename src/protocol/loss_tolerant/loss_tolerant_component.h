@@ -62,10 +62,6 @@ class LossTolerantComponent {
   // The timer's work: reports received fragments and asks again for those whose deadline passed.
   void Tick();
 
-  // For tests: frames being collected and payloads waiting.
-  size_t AssemblyCount() const;
-  size_t PendingCount() const;
-
  private:
   struct FragmentSlot {
     std::vector<uint8_t> data;

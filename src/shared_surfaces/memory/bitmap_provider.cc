@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/exceptions.hpp>
 
+#include "shared_surfaces/memory/shared_clock.h"
 #include "shared_surfaces/messages/records.h"
 #include "shared_surfaces/service_trace.h"
 
@@ -150,8 +151,7 @@ bool BitmapProvider::LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferLoc
   if (!object) return false;
   bip::interprocess_sharable_mutex* frameBufferLock = object->GetFrameBufferLock();
   if (!frameBufferLock) return false;
-  const auto deadline =
-      boost::posix_time::microsec_clock::universal_time() + boost::posix_time::microseconds(kWriteLockMicroseconds);
+  const auto deadline = DeadlineAfter(std::chrono::microseconds(kWriteLockMicroseconds));
   bool locked = false;
   try {
     locked = frameBufferLock->timed_lock(deadline);

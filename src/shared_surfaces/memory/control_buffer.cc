@@ -5,6 +5,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/exceptions.hpp>
 
+#include "shared_surfaces/memory/shared_clock.h"
 #include "shared_surfaces/service_trace.h"
 #include "win32/process.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 // A slot's wait for a new frame has no practical end.
 constexpr uint32_t kUpdateWaitSeconds = 4294967295u;
-
-boost::posix_time::ptime DeadlineAfterSeconds(uint64_t seconds) {
-  return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(static_cast<long>(seconds));
-}
 
 std::atomic_ref<uint8_t> Atomic(uint8_t& byte) {
   return std::atomic_ref<uint8_t>(byte);
@@ -35,7 +32,7 @@ SHMControlBuffer::SHMControlBuffer()
 bool SHMControlBuffer::TryLockOnce() {
   const uint64_t seconds = lockTimeoutSeconds == 0 ? uint64_t{kUpdateWaitSeconds} : lockTimeoutSeconds;
   try {
-    return lock.timed_wait(DeadlineAfterSeconds(seconds));
+    return lock.timed_wait(DeadlineAfter(std::chrono::seconds(seconds)));
   } catch (const bip::interprocess_exception&) {
     return false;
   }
@@ -146,7 +143,7 @@ bool SHMControlBuffer::WaitForUpdate(uint32_t id) {
     return false;
   }
   try {
-    updateSemaphore[id].timed_wait(DeadlineAfterSeconds(kUpdateWaitSeconds));
+    updateSemaphore[id].timed_wait(DeadlineAfter(std::chrono::seconds(kUpdateWaitSeconds)));
   } catch (const bip::interprocess_exception& e) {
     TraceLine(true, "%s:: exception in timed_wait. error: code: %d, msg: %s\n", "SHMControlBuffer::WaitForUpdate",
               static_cast<int>(e.get_error_code()), e.what());

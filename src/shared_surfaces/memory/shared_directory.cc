@@ -36,9 +36,10 @@ std::string SharedDirectory() {
 }
 
 std::string NativeSharedDirectory() {
-  // The environment of a process does not move its objects while it runs.
-  static const std::string directory = win32::InterprocessDirectory(SharedDirectory());
-  return directory;
+  // The environment of a process does not move its objects while it runs. Never destroyed: the process-wide surface
+  // server, made after it, removes its queue by this name when the process exits.
+  static const std::string* const directory = new std::string(win32::InterprocessDirectory(SharedDirectory()));
+  return *directory;
 }
 
 }  // namespace gbuffer

@@ -16,10 +16,6 @@ namespace {
 constexpr uint32_t kHeaderV1Bytes = sizeof(HeaderV1);
 constexpr uint32_t kHeaderV2Bytes = sizeof(HeaderV2);
 
-boost::posix_time::ptime DeadlineAfterSeconds(uint32_t seconds) {
-  return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(seconds);
-}
-
 }  // namespace
 
 template <SegmentKind Kind, class Header>
@@ -125,7 +121,7 @@ bool SHMSurfaceObject<Kind, Header>::WithClients(const std::function<void(typena
   bip::scoped_lock<bip::interprocess_mutex> lock(header_->clientsLock, bip::defer_lock);
   bool locked = false;
   try {
-    locked = lock.timed_lock(DeadlineAfterSeconds(header_->lockTimeoutSeconds));
+    locked = lock.timed_lock(DeadlineAfter(std::chrono::seconds(header_->lockTimeoutSeconds)));
   } catch (const bip::interprocess_exception&) {
     locked = false;
   }

@@ -19,9 +19,11 @@ struct ProcessWideServer {
   std::atomic<GBufferServerOha*> server{nullptr};
 };
 
+// Never destroyed: the owner of the process's app share may stop the server while the process exits, after static
+// objects made later than it are gone.
 ProcessWideServer& TheServer() {
-  static ProcessWideServer server;
-  return server;
+  static ProcessWideServer* const server = new ProcessWideServer;
+  return *server;
 }
 
 void ForwardTrace(void* context, const std::string& text, bool isError) {

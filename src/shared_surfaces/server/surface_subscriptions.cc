@@ -348,25 +348,24 @@ bool GBufferServerOha::CreateSurfaceExImpl(uint32_t clientId, uint32_t contextId
     answered.regionId = regionId;
     SendSubscriptionResponse(answered, objectVersion, true);
   }
-  std::optional<SurfaceExData> block;
-  if (UsesV3Records(objectVersion)) {
-    CreateSurfaceV3RequestData record;
+  // The V3 record is the V2 record and the region id.
+  const auto describe = [&](CreateSurfaceV2RequestData& record) {
     record.clientId = clientId;
     record.contextId = contextId;
     record.surfaceId = key.surfaceId;
     record.region = key.Region();
     record.segmentName = instance->segmentName;
     record.objectName = instance->objectName;
+  };
+  std::optional<SurfaceExData> block;
+  if (UsesV3Records(objectVersion)) {
+    CreateSurfaceV3RequestData record;
+    describe(record);
     record.regionId = regionId;
     block = MakeSurfaceExData(record, objectVersion, SurfaceMessageType::kCreateRequest, kCreateSurfaceV3DataSize);
   } else {
     CreateSurfaceV2RequestData record;
-    record.clientId = clientId;
-    record.contextId = contextId;
-    record.surfaceId = key.surfaceId;
-    record.region = key.Region();
-    record.segmentName = instance->segmentName;
-    record.objectName = instance->objectName;
+    describe(record);
     block = MakeSurfaceExData(record, objectVersion, SurfaceMessageType::kCreateRequest, kCreateSurfaceV2DataSize);
   }
   const bool sent = block && SendToClient(client->second, CreateSurfaceExCommand(nullptr, *block));

@@ -2,18 +2,16 @@
 // owner copy the region in, unlock, and signal the readers. Readers that died holding a lock, or stopped reading,
 // are dropped and the instance is made again with its pixels.
 
-#include <chrono>
-
 #include "shared_surfaces/server/gbuffer_server.h"
 #include "shared_surfaces/service_trace.h"
+#include "win32/time.h"
 
 namespace gbuffer {
 
 namespace {
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(GetTickCount64());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/exceptions.hpp>
 
+#include "shared_surfaces/memory/shared_clock.h"
 #include "shared_surfaces/memory/shared_memory_object.h"
 #include "shared_surfaces/messages/commands.h"
 #include "shared_surfaces/service_trace.h"
@@ -65,8 +66,7 @@ bool Ipc::send(std::span<const uint8_t> message) {
     return false;
   }
   try {
-    const auto deadline =
-        boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(timeout_);
+    const auto deadline = gbuffer::DeadlineAfter(std::chrono::milliseconds(timeout_));
     // The queue copies with memcpy, which must not be handed a null source even for an empty message.
     static constexpr uint8_t kNoBytes = 0;
     const uint8_t* bytes = message.empty() ? &kNoBytes : message.data();

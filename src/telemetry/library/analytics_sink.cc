@@ -36,20 +36,17 @@ class AppendFile {
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {}
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
-  ~AppendFile() {
-    if (IsOpen()) CloseHandle(file_);
-  }
 
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE && file_ != nullptr; }
+  bool IsOpen() const { return static_cast<bool>(file_); }
   void Write(std::string_view text) {
     DWORD written = 0;
-    const bool wrote = WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+    const bool wrote = WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
     failed_ = failed_ || !wrote || written != text.size();
   }
   bool Failed() const { return failed_; }
 
  private:
-  HANDLE file_;
+  win32::UniqueHandle file_;
   bool failed_ = false;
 };
 

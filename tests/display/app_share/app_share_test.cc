@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "server_fixture.h"
 
 namespace ovn::gfx {
@@ -42,6 +44,20 @@ class AppShareTest : public ::testing::Test {
   surface_test::PictureOwner display_;
   std::unique_ptr<AppShare> share_;
 };
+
+// The process's app share is made as a session starts sharing and is never given back: a process that ends while
+// it shares stops the server from the exit handlers, after the statics made later than the app share are gone.
+TEST(AppShareExitTest, AProcessThatEndsWhileItSharesEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("VDQX_CAPTURE_TOKEN", kTestToken, 1);
+        std::unique_ptr<AppShare>& share = ProcessAppShare();
+        share = std::make_unique<AppShare>(surface_test::TokenValidator());
+        std::exit(share->Server() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(AppShareTest, WithoutADisplayNothingIsCopiedAndSharingIsAllowed) {
   uint8_t pixel[4] = {};

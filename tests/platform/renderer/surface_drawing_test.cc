@@ -82,6 +82,15 @@ TEST_F(RendererTest, PaletteIndicesAreLookedUpWhenDrawnInTheRealisedPalette) {
   ASSERT_TRUE(surface->RealizePalette());
   ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));
   EXPECT_EQ(At(0, 0), kGreen);
+  // A later change waits for the next realisation too, however often the palette was realised in between.
+  ASSERT_TRUE(surface->RealizePalette());
+  const GfxColor blue = Rgb(kBlue);
+  ASSERT_TRUE(surface->ChangePalette(11, &blue, 1));
+  ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));
+  EXPECT_EQ(At(0, 0), kGreen);
+  ASSERT_TRUE(surface->RealizePalette());
+  ASSERT_TRUE(surface->SolidFill(&rect, nullptr, 1, nullptr));
+  EXPECT_EQ(At(0, 0), kBlue);
 }
 
 TEST_F(RendererTest, PaletteBelongsToTheRendererNotTheSurface) {

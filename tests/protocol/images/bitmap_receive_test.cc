@@ -105,6 +105,29 @@ TEST_F(ImagesTest, MonochromeRowsAreHandedOutTwoBytesApart) {
   EXPECT_EQ((Bytes{bitmap.bits, bitmap.bits + 4}), (Bytes{0xAB, 0x80, 0xCD, 0x00}));
 }
 
+// SET_MOUSE_POINTER as the server sends it: flags, hot spot and the handle of a cached 1-bit shape, the AND mask in
+// its upper half and the XOR mask in its lower half.
+TEST_F(ImagesTest, AMonochromePointerShapeComesFromTheCache) {
+  StreamBuilder b;
+  NewObject(b, BitmapObject(kColorCode1, 0, 8, 4, {0xFF, 0x0F, 0x81, 0x00}));
+  session->convertMonoCursorToColor = 0;
+  b.Command(0x91).U8(1).Pair(3, 2).U16(0);
+  ASSERT_TRUE(Dispatch(b.Take()));
+  ASSERT_EQ(protocol_test::Recorder().createdPointers.size(), 1u);
+  const protocol_test::CreatedPointer& pointer = protocol_test::Recorder().createdPointers.back();
+  EXPECT_TRUE(pointer.monochrome);
+  EXPECT_EQ(pointer.hotSpotX, 3u);
+  EXPECT_EQ(pointer.hotSpotY, 2u);
+  EXPECT_EQ(pointer.first.descriptor.height, 2u);
+  EXPECT_EQ(pointer.first.bytes, (Bytes{0xFF, 0x00, 0x0F, 0x00}));
+  EXPECT_EQ(pointer.second.bytes, (Bytes{0x81, 0x00, 0x00, 0x00}));
+
+  StreamBuilder noShape;
+  noShape.Command(0x91).U8(1).Pair(0, 0).U16(7);  // no object 7 in the cache
+  EXPECT_FALSE(Dispatch(noShape.Take()));
+  EXPECT_EQ(protocol_test::Recorder().createdPointers.size(), 1u);
+}
+
 TEST_F(ImagesTest, HeadersRefuseUnknownColourCodesAndCodecs) {
   struct Case {
     uint8_t format;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "images_fixture.h"
+#include "server/encoders/bitmap_encoder.h"
 
 namespace images_test {
 namespace {
@@ -86,6 +87,42 @@ TEST_F(UncachedBitmapTest, APieceWithoutAFrameIsRefusedEvenAfterAFrameHasComplet
   ASSERT_TRUE(Receive(Start(20, 0), 0xC2, p));  // an empty first piece still starts a frame
   EXPECT_TRUE(Receive(Piece(20), 0xC3, p));
   EXPECT_TRUE(p.complete);
+}
+
+// A raw still frame (codec 0) of BITBLT_IMAGE_AVOID_CACHE_REGION reaches the window in its dirty regions only.
+TEST_F(UncachedBitmapTest, AStillFrameIsDrawnInItsDirtyRegions) {
+  // 4 x 2 pixels, blue green red each, rows of 12 bytes: red, green, blue, white; then four greys.
+  const Bytes pixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                        0x40, 0x40, 0x40, 0x50, 0x50, 0x50, 0x60, 0x60, 0x60, 0x70, 0x70, 0x70};
+  StreamBuilder b;
+  b.Command(0xC5).U32(uint32_t(pixels.size())).U8(0x00).U16(2).U16(1).U16(4).U16(2);
+  b.U16(2).U16(0).U16(0).U16(1).U16(1).U16(2).U16(1).U16(9).U16(9);  // (0,0)-(1,1) and (2,1) cut to (4,2)
+  b.Var(uint32_t(pixels.size())).Raw(pixels).EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(2, 1), 0xFF0000u);
+  EXPECT_EQ(window.At(3, 1), 0u) << "outside both regions";
+  EXPECT_EQ(window.At(2, 2), 0u);
+  EXPECT_EQ(window.At(4, 2), 0x606060u);
+  EXPECT_EQ(window.At(5, 2), 0x707070u);
+  EXPECT_EQ(window.At(4, 1), 0u);
+}
+
+// The alpha plane of an uncached frame is coded with the 8-bit run-length variant and fills the fourth byte of
+// each 32-bit pixel, rows of the plane being as wide as the picture.
+TEST_F(UncachedBitmapTest, AnAlphaPlaneFillsTheFourthByteOfEachPixel) {
+  constexpr uint32_t kWidth = 8, kHeight = 4;
+  Bytes alpha(kWidth * kHeight);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i < 8 ? 0x11 : 0x80 + i);
+  const Bytes coded = server::EncodeBitmap(alpha, {ovn::gfx::kColorMode8Bpp, kWidth, kHeight}, 1);
+  ASSERT_FALSE(coded.empty());
+  std::vector<uint8_t> pixels(kWidth * kHeight * 4, 0xAB);
+  ASSERT_TRUE(ApplyAlphaPlane(*session, coded, kWidth, kHeight, 0, ovn::gfx::kColorMode32Bpp, pixels.data()));
+  for (size_t i = 0; i < alpha.size(); ++i) {
+    EXPECT_EQ(pixels[i * 4 + 3], alpha[i]) << i;
+    EXPECT_EQ(pixels[i * 4], 0xAB) << i;
+  }
+  EXPECT_FALSE(ApplyAlphaPlane(*session, {}, kWidth, kHeight, 0, ovn::gfx::kColorMode32Bpp, pixels.data()));
+  EXPECT_FALSE(ApplyAlphaPlane(*session, coded, kWidth, kHeight, 0, ovn::gfx::kColorMode32Bpp, nullptr));
 }
 
 }  // namespace

@@ -134,6 +134,27 @@ TEST_F(LossTolerantVideoTest, RefusedContextCommands) {
   EXPECT_EQ(Create(1), kQxFailed);
 }
 
+// CREATE_LOSSTOLERANT_CONTEXT from the stream: kind, block length, then the block, whose u16 fields widen and whose
+// bytes past the fourteenth are skipped; a kind-1 block too short for its fields is refused, and so is kind 2, whose
+// block the parser skips but the handler does not know.
+TEST_F(LossTolerantVideoTest, TheCreateCommandIsReadFromItsBlock) {
+  protocol_test::StreamBuilder b;
+  b.Command(0xCC).U8(1).U16(16).U8(4).U8(0).U16(0x0002).U8(6).U8(9).U16(10).U16(20).U16(64).U16(48).U16(0xFFFF);
+  b.Command(0xCC).U8(0).U16(40).Raw(Bytes(40, 0xEE));  // kind 0: skipped unread, and nothing to do
+  ASSERT_TRUE(Dispatch(b.Take()));
+  ASSERT_EQ(display.createdContexts.size(), 1u);
+  EXPECT_EQ(display.createdContexts[0], (std::pair<uint8_t, uint32_t>{4, ovn::gfx::kColorFormat13}));
+  EXPECT_EQ(display.createdRectangles[0], (base::Rect{10, 20, 74, 68}));
+
+  protocol_test::StreamBuilder shortBlock;
+  shortBlock.Command(0xCC).U8(1).U16(13).Raw(Bytes(13, 1));
+  EXPECT_FALSE(Dispatch(shortBlock.Take()));
+  protocol_test::StreamBuilder otherKind;
+  otherKind.Command(0xCC).U8(2).U16(40).Raw(Bytes(40, 0xEE));
+  EXPECT_FALSE(Dispatch(otherKind.Take()));
+  EXPECT_EQ(display.createdContexts.size(), 1u);
+}
+
 TEST(DecoderColorFormatTest, WireFormatsMapToDecoderFormats) {
   const std::pair<uint32_t, uint32_t> cases[] = {{7, 11}, {8, 12}, {9, 13}, {10, 14}, {3, 10}, {0, 10}, {11, 10}};
   for (const auto& [wire, decoder] : cases) EXPECT_EQ(GetDecoderColorFormat(wire), decoder) << wire;

@@ -79,4 +79,15 @@ TEST_F(SessionReadinessTest, ACloseWithTimersArmedLeavesNoneAndTheNextSessionIsT
   EXPECT_EQ(Notices(), 1u);
 }
 
+// The engine that reports a known position of value 0 is not ready for the notice.
+TEST_F(SessionReadinessTest, AnEngineThatIsNotReadyForTheNoticeHearsNone) {
+  engine::PositionInfo notReady{};
+  notReady.available = 1;
+  engine_->SetPosition(notReady);
+  OpenOnMonitor(320, 240);
+  Play(server::Stream().Fill(kWhite, {0, 0, 320, 240}).EndOfFrame().Take());
+  clock_.Advance(kFailsafeMs);
+  EXPECT_EQ(Notices(), 0u);
+}
+
 }  // namespace

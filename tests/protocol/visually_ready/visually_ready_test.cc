@@ -1,17 +1,13 @@
 #include "protocol/visually_ready.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
-#include "protocol/engine_link.h"
-#include "protocol/platform_layer.h"
+#include "engine_platform_fixture.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
@@ -32,27 +28,10 @@ void Record(QxSessionContext* session, uint32_t, uint8_t kind) {
   g_heard.push_back({session, kind});
 }
 
-std::string FreshMachine() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vdqx-visually-ready-test-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  ::setenv("VDQX_MACHINE", folder.c_str(), 1);
-  return folder.string();
-}
-
 // A tracker on a real engine whose clock moves only when the test moves it.
-class VisuallyReadyTest : public ::testing::Test {
+class VisuallyReadyTest : public EnginePlatformTest {
  protected:
-  VisuallyReadyTest() : machine_(FreshMachine()), engine_(Settings()) {
-    EngineLink& link = TheEngineLink();
-    link = EngineLink{};
-    link.functions = engine_.Link().engineFunctions;
-    for (uint32_t i = 0; i < kHelperLibraryCount; ++i)
-      link.functions->bindLibrary(kHelperLibraryNames[i], nullptr, &link.libraries[i]);
-    driver_.wdLink = engine_.Wd();
-    EXPECT_TRUE(InitializePlatformLayer(&platform_, &driver_, nullptr, nullptr, nullptr));
+  VisuallyReadyTest() {
     session_.platform = platform_;
     session_.driver = &driver_;
     id_ = Qx2RegisterVisuallyReadyCallback(Record);
@@ -65,15 +44,6 @@ class VisuallyReadyTest : public ::testing::Test {
       tracker_.reset();
     }
     Qx2UnregisterVisuallyReadyCallback(id_);
-    QxDestroyPlatformLayer(platform_);
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
-  }
-
-  engine::EngineSettings Settings() {
-    engine::EngineSettings settings;
-    settings.clock = &clock_;
-    return settings;
   }
 
   void Start(uint8_t mode, std::vector<base::Rect> monitors) {
@@ -104,11 +74,6 @@ class VisuallyReadyTest : public ::testing::Test {
     return kinds;
   }
 
-  std::string machine_;
-  engine::ManualClock clock_;
-  engine::Engine engine_;
-  engine::DriverRecord driver_{};
-  PlatformLayerInterface* platform_ = nullptr;
   QxSessionContext session_;
   std::unique_ptr<Qx2VisReady> tracker_;
   int id_ = 0;
@@ -198,6 +163,17 @@ TEST_F(VisuallyReadyTest, CellsCountOnlyWhileFreshAfterTheFirstEvaluation) {
   tracker_->Notify();
   EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 50u) << "the left half is 250 ms old";
   EXPECT_TRUE(tracker_->CheckAllSurfacesDrawn()) << "whatever their age, all cells are drawn";
+}
+
+TEST_F(VisuallyReadyTest, ACellDrawnAgainAndAgainCountsOnceWithItsLatestKind) {
+  Start(kStartMode, {kFullHd});
+  for (int i = 0; i < 3; ++i) Mark({0, 0, 960, 1080}, kFill);
+  Mark({0, 0, 960, 1080}, kImage);
+  EndFrame();
+  std::lock_guard lock(QxProtocolMutex());
+  EXPECT_EQ(tracker_->Monitors()[0].drawnPercent, 50u);
+  EXPECT_EQ(tracker_->Monitors()[0].imagePercent, 50u);
+  EXPECT_EQ(tracker_->Monitors()[0].blackPercent, 0u) << "the fills were overdrawn by an image";
 }
 
 TEST_F(VisuallyReadyTest, ABlackedOutMonitorIsRecheckedInRestartMode) {

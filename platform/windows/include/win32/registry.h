@@ -3,8 +3,10 @@
 // Kept in SQLite in the machine's folder, so that every process of the machine sees one registry.
 // Key names compare without regard to case; a key handle is closed with RegCloseKey (or owned by RegistryKey).
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -147,5 +149,28 @@ class RegistryKey {
   HKEY key_ = nullptr;
   LSTATUS status_ = static_cast<LSTATUS>(ERROR_SUCCESS);
 };
+
+// The REG_DWORD value name of root\subKey (subKey null: of root itself); nothing when the key or the value is
+// missing or the value has another type.
+inline std::optional<DWORD> ReadRegistryDword(HKEY root, const char16_t* subKey, const char16_t* name) {
+  DWORD value = 0;
+  DWORD bytes = sizeof value;
+  if (RegGetValueW(root, subKey, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes) !=
+      static_cast<LSTATUS>(ERROR_SUCCESS))
+    return std::nullopt;
+  return value;
+}
+
+// The REG_SZ value name of root\subKey up to its first zero; nothing when it is missing, of another type or longer
+// than maxCharacters.
+inline std::optional<std::u16string> ReadRegistryText(HKEY root, const char16_t* subKey, const char16_t* name,
+                                                      size_t maxCharacters) {
+  std::vector<char16_t> text(maxCharacters + 1, u'\0');
+  DWORD bytes = static_cast<DWORD>(text.size() * sizeof(char16_t));
+  if (RegGetValueW(root, subKey, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) !=
+      static_cast<LSTATUS>(ERROR_SUCCESS))
+    return std::nullopt;
+  return std::u16string(text.data());
+}
 
 }  // namespace win32

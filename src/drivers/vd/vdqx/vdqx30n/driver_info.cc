@@ -101,11 +101,8 @@ uint32_t KeptColourCode(uint32_t code) {
 }
 
 bool H265PolicyEnabled() {
-  DWORD value = 0;
-  DWORD bytes = sizeof value;
-  return RegGetValueW(HKEY_LOCAL_MACHINE, kGraphicsPolicyKey, kEnableH265Value, RRF_RT_REG_DWORD, nullptr, &value,
-                      &bytes) == ERROR_SUCCESS &&
-         value == 1;
+  constexpr DWORD kPolicyOn = 1;
+  return win32::ReadRegistryDword(HKEY_LOCAL_MACHINE, kGraphicsPolicyKey, kEnableH265Value) == kPolicyOn;
 }
 
 uint16_t ChosenColourBit(uint32_t sessionCode) {

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "base/ascii_text.h"
 #include "busy_count.h"
 #include "data_arrival.h"
 #include "driver_engine_services.h"
@@ -34,7 +37,7 @@ constexpr uint32_t kCap47Build = 18362;
 constexpr uint32_t kCap47Value = 5;
 constexpr char16_t kCurrentVersionKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr char16_t kBuildNumberValue[] = u"CurrentBuildNumber";
-constexpr DWORD kBuildNumberBytes = 128;
+constexpr size_t kBuildNumberCharacters = 63;
 
 void BindSessionControl() {
   EngineLink& link = TheEngineLink();
@@ -45,16 +48,10 @@ void BindSessionControl() {
 }
 
 uint32_t WindowsBuildNumber() {
-  char16_t text[kBuildNumberBytes / sizeof(char16_t)] = {};
-  DWORD bytes = sizeof text;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, kBuildNumberValue, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
-      ERROR_SUCCESS)
-    return 0;
-  std::string digits;
-  for (const char16_t c : text) {
-    if (c == 0) break;
-    digits.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
+  const std::optional<std::u16string> text =
+      win32::ReadRegistryText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, kBuildNumberValue, kBuildNumberCharacters);
+  if (!text) return 0;
+  const std::string digits = base::AsciiOf(*text);
   uint32_t build = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), build);
   return error == std::errc() && end == digits.data() + digits.size() ? build : 0;

@@ -1,6 +1,7 @@
 // DriverSetInformation: the engine tells the driver of changes on the client side: the session window, the display
 // mode and monitor layout, dimming, paint and seamless events, the session mode, the event callback, render windows
-// of surfaces and the extra size of the decode ring. Every class not handled is accepted and changes nothing. Buffers
+// of surfaces and the extra size of the decode ring. Every class not handled is accepted and changes nothing. It
+// runs on engine threads between the buffers that the data thread dispatches. Buffers
 // are the engine's: a class reads only the bytes that its length allows, and a short or null buffer changes nothing.
 
 #include <cstring>
@@ -85,11 +86,9 @@ uint32_t SetEventCallback(const engine::SetInformationRequest& request) {
   return engine::status::kSuccess;
 }
 
-// The ring changes between commands only: the dispatch of a buffer holds the session's dispatch lock.
 uint32_t SetDecodeRingExtra(QxSessionContext& session, const engine::SetInformationRequest& request) {
   int32_t extra = 0;
   if (!ReadAt(request, 0, extra)) return engine::status::kSuccess;
-  const std::lock_guard betweenCommands(session.dispatchMutex);
   if (session.runState == QxSessionContext::kRunning) AllocDecodeStaging(session, extra);
   return engine::status::kSuccess;
 }
@@ -186,6 +185,9 @@ uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformati
   const BusyScope busy(BusyProcedure::kSetInformation);
   QxSessionContext* session = OpenSessionOf(driver);
   if (!session || !request) return engine::status::kSuccess;
+  // Between buffers: a buffer's INIT may replace the display, the capabilities and the decode ring that these
+  // classes use, so none changes under a running command.
+  const std::lock_guard betweenBuffers(session->dispatchMutex);
   switch (request->informationClass) {
     case set_class::kDisplayModeAgain:
       return ReannounceDisplayMode(*session);

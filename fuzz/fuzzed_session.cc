@@ -1,0 +1,104 @@
+#include "fuzzed_session.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+#include "win32/debug.h"
+
+namespace fuzz {
+namespace {
+
+constexpr char kSection[] = "Quillex3.0";
+constexpr uint32_t kEveryTraceClass = 0xFFFFFFFF;
+constexpr const char* kIgnoreSettings[] = {"Qx2IgnoreParsingErrors", "Qx2IgnoreValidationErrors",
+                                           "Qx2IgnoreExecutionErrors"};
+
+FuzzedSession* theSession = nullptr;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzzed session: %s\n", what);
+  std::abort();
+}
+
+// libFuzzer's own leak check after an input counts the allocations of every thread, and the driver's threads
+// (timers, telemetry, the shared-surface server's waits) allocate while the input runs; its check then reports
+// objects that a thread of the driver holds as leaked, inputs that never leak alone. Leaks are found instead where
+// they are certain: each close checks the engine's blocks, and the sanitizer checks the whole process at its end.
+constexpr const char* kDefaultFlags[] = {"-detect_leaks=0"};
+
+void AddDefaultFlags(int* argc, char*** argv) {
+  if (!argc || !argv || *argc < 1) return;
+  // Kept for the life of the process, as libFuzzer keeps the pointers.
+  static std::vector<char*> flags;
+  flags.assign(*argv, *argv + 1);
+  for (const char* flag : kDefaultFlags) flags.push_back(const_cast<char*>(flag));
+  flags.insert(flags.end(), *argv + 1, *argv + *argc);
+  flags.push_back(nullptr);
+  *argc = static_cast<int>(flags.size() - 1);
+  *argv = flags.data();
+}
+
+}  // namespace
+
+void FuzzedSession::Start(int* argc, char*** argv) {
+  AddDefaultFlags(argc, argv);
+  if (theSession) return;
+  // Never destroyed: the driver's threads may still run while the process exits.
+  static ScratchFolder* machine = new ScratchFolder("vdqx-fuzz-machine");
+  ::setenv("VDQX_MACHINE", machine->Path().c_str(), 1);
+  // Traced inputs format every trace line of the driver with the values at hand; the lines go nowhere.
+  win32::SetDebugListener([](void*, const char*) {}, nullptr);
+  // The last session stays open when the process exits, as a session does when its client is ended: static objects
+  // of the driver that were made after this point are gone before any exit handler of ours would run.
+  theSession = new FuzzedSession;
+}
+
+FuzzedSession& FuzzedSession::Get() {
+  if (!theSession) Start(nullptr, nullptr);
+  return *theSession;
+}
+
+FuzzedSession::FuzzedSession() {
+  engine::EngineSettings settings;
+  settings.clock = &clock_;
+  settings.upstream = [](uint8_t, std::span<const uint8_t>) {};
+  engine_ = std::make_unique<engine::Engine>(std::move(settings));
+  std::string error;
+  if (!engine_->LoadDriver(VDQX_DRIVER_PATH, error)) Fail(error.c_str());
+}
+
+bool FuzzedSession::Ensure(uint8_t settings) {
+  win32::SetTraceMask(settings & kTraceSetting ? kEveryTraceClass : 0);
+  const uint8_t ignoreSettings = settings & kIgnoreSettingsMask;
+  if (open_ && (ignoreSettings != settings_ || inputs_ >= kInputsPerSession || engine_->SessionEnded())) Close();
+  ++inputs_;
+  if (open_) return false;
+  for (size_t i = 0; i < std::size(kIgnoreSettings); ++i)
+    engine_->GetProfile().Set(kSection, kIgnoreSettings[i], ignoreSettings & (1u << i) ? "1" : "0");
+  if (engine_->Open() != engine::status::kSuccess) Fail("the driver did not open");
+  engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_));
+  engine_->ModuleHeader();
+  open_ = true;
+  settings_ = ignoreSettings;
+  inputs_ = 1;
+  return true;
+}
+
+void FuzzedSession::Close() {
+  if (!open_) return;
+  open_ = false;
+  engine_->Poll();
+  if (engine_->Close() != engine::status::kSuccess) Fail("the driver did not close");
+  if (engine_->BlocksOutstanding() != 0 || engine_->TimersAlive() != 0) {
+    std::fprintf(stderr, "fuzzed session: %zu blocks and %zu timers left after close\n", engine_->BlocksOutstanding(),
+                 engine_->TimersAlive());
+    std::abort();
+  }
+}
+
+}  // namespace fuzz
