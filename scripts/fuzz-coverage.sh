@@ -11,7 +11,7 @@ llvm_bin=/usr/lib/llvm-16/bin
 
 # The files that each fuzzer aims at, as patterns of paths below the root.
 declare -A aims=(
-  [run_length_fuzzer]='src/display/codecs/run_length.*\.cc|src/display/codecs/two_dimensional_decoder\.cc|src/display/codecs/colour_caches\.cc'
+  [run_length_fuzzer]='src/display/codecs/run_length.*\.cc|src/display/codecs/two_dimensional_decoder\.cc'
   [lz_fuzzer]='src/display/codecs/lz_.*\.cc'
   [capability_fuzzer]='src/protocol/capabilities/capability_.*\.cc'
   [surface_message_fuzzer]='src/shared_surfaces/messages/.*\.cc'
@@ -21,8 +21,9 @@ declare -A aims=(
   [set_information_fuzzer]='src/drivers/vd/vdqx/vdqx30n/(driver_set_information|driver_info)\.cc'
 )
 
+# Counters without sanitizers: the shared libraries would otherwise need the sanitizers' runtime to link.
 if [[ ! -f "$dir/build.ninja" ]]; then
-  flags="-O1 -g -fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping"
+  flags="-O1 -g -fprofile-instr-generate -fcoverage-mapping"
   cmake --preset fuzz -S "$root" -B "$dir" -DVDQX_SANITIZE= -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
 fi

@@ -65,7 +65,6 @@ void DrawDesktop(Stream& stream) {
 // Desktop icons: cached bitmaps, run-length coded, each a disc of its colour on a light square.
 constexpr uint32_t kIconSide = 32;
 constexpr uint8_t kBitmapObject = 1;
-constexpr uint8_t kColourCode24 = 5;
 constexpr uint32_t kColourMode24 = 7;  // what the code names: rows of blue, green, red
 constexpr uint8_t kCodecRunLength = 1;
 constexpr Rgb kIconColours[] = {{0xF0, 0xA0, 0x20}, {0x50, 0x90, 0xE0}, {0xC0, 0x40, 0xA0}};
@@ -84,7 +83,7 @@ std::vector<uint8_t> IconObject(Rgb colour) {
       rows.insert(rows.end(), {pixel.blue, pixel.green, pixel.red});
     }
   base::ByteWriter object;
-  object.U8(kBitmapObject).U8(kCodecRunLength << 4 | kColourCode24);
+  object.U8(kBitmapObject).U8(kCodecRunLength << 4 | colour_code::kRgb24);
   Stream::PutPackedPair(object, kIconSide - 1, kIconSide - 1);
   object.Bytes(EncodeBitmap(rows, shape, kCodecRunLength));
   return object.Take();

@@ -71,10 +71,10 @@ void Stream::PutVarUInt(base::ByteWriter& out, uint32_t value) {
 
 void Stream::PutColour(Rgb colour) {
   switch (colourMode_) {
-    case colour_mode::kRgb24:
+    case colour_code::kRgb24:
       out_.U8(colour.red).U8(colour.green).U8(colour.blue);
       return;
-    case colour_mode::kRgb15:
+    case colour_code::kRgb15:
       out_.U16(static_cast<uint16_t>((colour.red >> kRgb15ChannelShift) << 10 |
                                      (colour.green >> kRgb15ChannelShift) << 5 | colour.blue >> kRgb15ChannelShift));
       return;

@@ -13,6 +13,7 @@
 
 #include "base/byte_writer.h"
 #include "base/geometry.h"
+#include "protocol/images/colour_codes.h"
 
 namespace server {
 
@@ -43,15 +44,6 @@ inline constexpr uint8_t kEndOfFrame = 0xBE;
 inline constexpr uint8_t kSyncPoint = 0xCE;
 }  // namespace command
 
-// Colour modes of INIT.
-namespace colour_mode {
-inline constexpr uint8_t kPaletted1 = 1;
-inline constexpr uint8_t kPaletted4 = 2;
-inline constexpr uint8_t kPaletted8 = 3;
-inline constexpr uint8_t kRgb15 = 4;
-inline constexpr uint8_t kRgb24 = 5;
-}  // namespace colour_mode
-
 // Raster operations used by the sample and the tests.
 namespace rop {
 inline constexpr uint8_t kSourceCopy = 0xCC;
@@ -73,7 +65,7 @@ struct Rgb {
 struct InitParams {
   uint8_t version = 2;
   uint32_t echoValue = 0x5EED;
-  uint8_t colourMode = colour_mode::kRgb24;
+  uint8_t colourMode = colour_code::kRgb24;
   uint32_t width = 1024;
   uint32_t height = 768;
   uint32_t cachePower = 20;
@@ -129,7 +121,7 @@ class Stream {
   void PutRelativeRect(const base::Rect& rect);
 
   base::ByteWriter out_;
-  uint8_t colourMode_ = colour_mode::kRgb24;
+  uint8_t colourMode_ = colour_code::kRgb24;
   base::Point last_;
   uint32_t surface_ = 0;
   std::map<uint32_t, base::Point> savedLast_;

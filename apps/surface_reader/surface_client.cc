@@ -216,7 +216,9 @@ bool SurfaceClient::Attach(uint32_t surfaceId, const std::string& segmentName, c
 }
 
 void SurfaceClient::Detach() {
-  if (surface_ && slot_ != kNoShmClient) surface_->RemoveClient(slot_);
+  // The server marks an instance destroyed before it tells its readers and may free the client map right after,
+  // without waiting for them: a destroyed instance's map is no longer the reader's to touch.
+  if (surface_ && slot_ != kNoShmClient && !surface_->IsDestroyed()) surface_->RemoveClient(slot_);
   surface_.reset();
   segment_.reset();
 }

@@ -379,9 +379,9 @@ class VideoInput {
 
   VideoInput() : bytes_{0} {}
   VideoInput& Frame(uint8_t unit, uint8_t command, base::Rect rect, uint8_t pieces = 1,
-                    std::span<const uint8_t> operands = {}) {
+                    std::span<const uint8_t> operands = {}, uint8_t format = kH264Format) {
     base::ByteWriter frame;
-    frame.U8(unit).U8(command).U8(kH264Format).U16(uint16_t(rect.left)).U16(uint16_t(rect.top));
+    frame.U8(unit).U8(command).U8(format).U16(uint16_t(rect.left)).U16(uint16_t(rect.top));
     frame.U16(uint16_t(rect.Width())).U16(uint16_t(rect.Height())).U8(pieces).Bytes(operands).U8(kNoAlpha);
     return Record(0, frame.Data());
   }
@@ -410,10 +410,11 @@ class VideoInput {
 };
 
 // Regions operands: [u32 extra] for the extended start, [u16 count] then count x (left, top, right, bottom).
-Bytes Regions(bool extended, std::initializer_list<std::array<uint16_t, 4>> regions) {
+Bytes Regions(bool extended, std::initializer_list<std::array<uint16_t, 4>> regions, uint32_t extra = 0,
+              uint16_t countFlags = 0) {
   base::ByteWriter out;
-  if (extended) out.U32(0);
-  out.U16(static_cast<uint16_t>(regions.size()));
+  if (extended) out.U32(extra);
+  out.U16(static_cast<uint16_t>(regions.size() | countFlags));
   for (const auto& region : regions)
     for (const uint16_t edge : region) out.U16(edge);
   return out.Take();
@@ -447,8 +448,26 @@ bool WriteVideo(const fs::path& root) {
   contexts.Update(2, 1, kDependent, 9, 9, 7).CreateContext(2, 0, {0, 0, 32, 32}).Update(0, 2, kReference, 10, 10, 10);
   contexts.CreateContext(1, kDelete, kPicture).Update(3, 1, kDependent, 11, 11, 10);
 
+  // The extra word of the extended start: each richer colour format, the doubled scale, and the context's deletion;
+  // the count word's flag that asks for the whole picture; and the other video codecs, which these pictures fail.
+  constexpr uint32_t kScaleDouble = 3u << 28, kDeleteContext = 0x10;
+  constexpr uint16_t kWholePicture = 0x8000;
+  constexpr uint8_t kH265Format = 0x70, kAv1Format = 0x90;
+  VideoInput extras;
+  for (const uint32_t extra : {7u, 8u, 9u, 10u, kScaleDouble, kScaleDouble | 9u, kDeleteContext}) {
+    const Bytes operands = Regions(true, {{0, 0, 160, 96}}, extra);
+    extras.Frame(0, VideoInput::kExtended, kPicture, 1, operands)
+        .Frame(1, VideoInput::kExtended, kPicture, 2, operands);
+  }
+  extras.Frame(2, VideoInput::kRegions, kPicture, 1, Regions(false, {{0, 0, 8, 8}}, 0, kWholePicture));
+  for (const uint8_t format : {kH265Format, kAv1Format}) {
+    for (const uint32_t extra : {0u, 9u, 10u})
+      extras.Frame(0, VideoInput::kExtended, {0, 100, 160, 196}, 1, Regions(true, {{0, 0, 160, 96}}, extra), format);
+  }
+
   return seeds.WriteAlsoTraced("whole", whole.Data()) && seeds.Write("regions", regions.Data()) &&
-         seeds.Write("mismatched", mismatched.Data()) && seeds.WriteAlsoTraced("contexts", contexts.Data());
+         seeds.Write("extras", extras.Data()) && seeds.Write("mismatched", mismatched.Data()) &&
+         seeds.WriteAlsoTraced("contexts", contexts.Data());
 }
 
 // The set-information fuzzer's records: set-information (0) [u8 class][buffer], query-information (1)

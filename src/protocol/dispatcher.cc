@@ -143,12 +143,19 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
 
 }  // namespace
 
+// SOLID_FILL to DRAW_PATH, the image blits from BITBLT_IMAGE_AVOIDCACHE to BITBLT_IMAGE_AVOIDCACHE_EX, and the cache
+// commands from CACHE_NEW_OBJECT to CACHE_PURGE_MEMORY_CACHE.
+constexpr uint8_t kFirstDrawingCommand = 0x9C, kLastDrawingCommand = 0xA5;
+constexpr uint8_t kFirstImageCommand = 0xC2, kLastImageCommand = 0xC8;
+constexpr uint8_t kFirstCacheCommand = 0xA6, kLastCacheCommand = 0xAD;
+
 bool IsDrawingCommand(uint8_t byte) {
-  return (byte >= 0x9C && byte <= 0xA5) || (byte >= 0xC2 && byte <= 0xC8);
+  return (byte >= kFirstDrawingCommand && byte <= kLastDrawingCommand) ||
+         (byte >= kFirstImageCommand && byte <= kLastImageCommand);
 }
 
 static bool IsCacheCommand(uint8_t byte) {
-  return byte >= 0xA6 && byte <= 0xAD;
+  return byte >= kFirstCacheCommand && byte <= kLastCacheCommand;
 }
 
 bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t /*reserved*/,

@@ -331,7 +331,7 @@ TEST_F(DriverTest, TheSessionStartAnnouncesTheDisplayMode) {
 
 TEST_F(DriverTest, TheAnnouncedDepthFollowsTheServersColourMode) {
   const std::pair<uint8_t, uint16_t> cases[] = {
-      {server::colour_mode::kPaletted8, 8}, {server::colour_mode::kRgb15, 16}, {6, 32}};
+      {colour_code::kPaletted8, 8}, {colour_code::kRgb15, 16}, {colour_code::kRgb32, 32}};
   for (const auto& [wireMode, bitsPerPixel] : cases) {
     SCOPED_TRACE(int(wireMode));
     OpenSession();

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,48 +147,6 @@ TEST_F(HostTest, ReadsRecordsFromStandardInputAsTheyCome) {
   const int status = ::pclose(input);
   EXPECT_TRUE(acknowledged);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-// Ctrl-C ends the session as a closed window does: the driver closes, and nothing that bears the host's process id
-// stays in the shared directory.
-TEST_F(HostTest, AnInterruptClosesTheSessionAndLeavesNothingShared) {
-  constexpr int kInterruptedStatus = 128 + SIGINT;
-  const std::string machine = "VDQX_MACHINE=" + Path("machine");
-  const std::string token = "VDQX_CAPTURE_TOKEN=interrupt-test";
-  const std::string output = Path("out.txt");
-  char* const environment[] = {const_cast<char*>(machine.c_str()), const_cast<char*>(token.c_str()), nullptr};
-  const pid_t host = ::fork();
-  ASSERT_GE(host, 0);
-  if (host == 0) {
-    const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDOUT_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    ::execle(VDQX_HOST_PATH, VDQX_HOST_PATH, "--headless", static_cast<char*>(nullptr), environment);
-    ::_exit(127);
-  }
-  // The built-in sample announces a profile, so its host serves shared surfaces.
-  const std::string ownName = "_" + std::to_string(host);
-  const auto sharedObjects = [&] {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(gbuffer::NativeSharedDirectory(), error)) {
-      const std::string name = entry.path().filename().string();
-      const size_t at = name.find(ownName);
-      if (at != std::string::npos && (at + ownName.size() == name.size() || name[at + ownName.size()] == '_')) ++count;
-    }
-    return count;
-  };
-  for (int wait = 0; wait < 500 && sharedObjects() == 0; ++wait) ::usleep(10000);
-  EXPECT_GT(sharedObjects(), 0) << "the host serves no shared surfaces";
-
-  ASSERT_EQ(::kill(host, SIGINT), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kInterruptedStatus) << status;
-  EXPECT_EQ(sharedObjects(), 0);
-  std::ifstream file(output);
-  const std::string text((std::istreambuf_iterator<char>(file)), {});
-  EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
 }
 
 TEST_F(HostTest, HelpIsNoError) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +86,31 @@ TEST_F(HostSessionTest, TheReaderEndsWithTheHostsScreenshotAndOnlyTheTokenIsAdmi
 
   for (pid_t process : {host.Pid(), tokenless.Pid()}) EXPECT_EQ(ObjectsOf(process), std::vector<std::string>{});
   EXPECT_EQ(ObjectsOf(reader.Pid(), kReaderQueuePrefix), std::vector<std::string>{});
+}
+
+// Ctrl-C ends a reader as if its frames were all read and a host as a closed window does: each gives back what it
+// had in the shared directory, and the host answers 130.
+TEST_F(HostSessionTest, CtrlCEndsReaderAndHostWithNothingLeftShared) {
+  constexpr int kInterruptedHost = 128 + SIGINT;
+  setenv("VDQX_CAPTURE_TOKEN", kToken, 1);
+  const std::string readerPicture = Path("reader.png");
+  ChildProcess host({VDQX_HOST_PATH, "--headless"});
+  ChildProcess reader(
+      {SURFACE_READER, std::to_string(host.Pid()), "--frames", kAllFrames, "--screenshot", readerPicture});
+  ASSERT_EQ(reader.ReadLine(kFirstFrameMs), "frame 1: surface 0, 1024x768");
+  EXPECT_NE(ObjectsOf(reader.Pid(), kReaderQueuePrefix), std::vector<std::string>{});
+
+  reader.Signal(SIGINT);
+  EXPECT_EQ(reader.Wait(), kExitRead);
+  Picture read;
+  EXPECT_TRUE(ReadPng(readerPicture, read));
+  EXPECT_EQ(ObjectsOf(reader.Pid(), kReaderQueuePrefix), std::vector<std::string>{});
+
+  ASSERT_TRUE(host.Running());
+  EXPECT_NE(ObjectsOf(host.Pid()), std::vector<std::string>{});
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(), kInterruptedHost);
+  EXPECT_EQ(ObjectsOf(host.Pid()), std::vector<std::string>{});
 }
 
 }  // namespace

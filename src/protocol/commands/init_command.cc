@@ -12,6 +12,7 @@
 #include "protocol/commands/surface_sharing.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_receive.h"
+#include "protocol/images/colour_codes.h"
 #include "protocol/images/display_factory.h"
 #include "protocol/images/uncached_bitmap.h"
 #include "protocol/loss_tolerant/video_context_commands.h"
@@ -24,24 +25,23 @@
 namespace {
 
 constexpr uint32_t kCapsVersion = 3;
-constexpr uint8_t kHighestColourMode = 10;
 constexpr uint32_t kMinWindowSide = 24;
 constexpr uint32_t kMinCachePower = 3;
 constexpr uint32_t kMinHandlePower = 1;
 constexpr uint64_t kObjectsPerCacheAtLeast = 8;
 
 // The trace names of INIT's colour modes; their colour modes are those of the bitmap headers' colour codes.
-constexpr std::array<const char*, kHighestColourMode + 1> kColourModeNames = {"Unknown color mode",
-                                                                              "Paletted 1 bpp",
-                                                                              "Paletted 4 bpp",
-                                                                              "Paletted 8 bpp",
-                                                                              "RGB 15 bpp",
-                                                                              "RGB 24 bpp",
-                                                                              "NULL",
-                                                                              "NULL",
-                                                                              "NULL",
-                                                                              "NULL",
-                                                                              "NULL"};
+constexpr std::array<const char*, colour_code::kHighest + 1> kColourModeNames = {"Unknown color mode",
+                                                                                 "Paletted 1 bpp",
+                                                                                 "Paletted 4 bpp",
+                                                                                 "Paletted 8 bpp",
+                                                                                 "RGB 15 bpp",
+                                                                                 "RGB 24 bpp",
+                                                                                 "NULL",
+                                                                                 "NULL",
+                                                                                 "NULL",
+                                                                                 "NULL",
+                                                                                 "NULL"};
 
 // A failed check reports its own text before the rejection.
 bool Refuse(QxCommandStream& stream, const char* text) {
@@ -52,7 +52,7 @@ bool Refuse(QxCommandStream& stream, const char* text) {
 bool ChecksPass(QxCommandStream& stream, const QxSessionContext& session, const QxInitParams& p, bool& carryOn) {
   carryOn = true;
   const char* failure = nullptr;
-  if (p.qx2ColorMode > kHighestColourMode) {
+  if (p.qx2ColorMode > colour_code::kHighest) {
     failure = "validate_Qx2Init: error condition hit: p->qx2ColorMode > (QX2_24BPP)";
   } else if (p.clientWndWidth < kMinWindowSide) {
     failure = "validate_Qx2Init: error condition hit: p->clientWndWidth < (24)";

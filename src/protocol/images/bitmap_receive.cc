@@ -11,6 +11,7 @@
 #include "display/metrics.h"
 #include "display/profile.h"
 #include "protocol/cache_context.h"
+#include "protocol/images/colour_codes.h"
 #include "protocol/images/decoded_bitmap_index.h"
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
@@ -25,8 +26,8 @@ constexpr uint32_t kHighestCodec = 9;
 constexpr uint32_t kSpaceLimit = 0xFFFFFBFC;
 constexpr uint32_t kSpaceMargin = 1024;
 
-// Header colour codes 0 to 10; codes 11 to 15 take the first entry.
-constexpr std::array<uint32_t, 11> kColorModeOfCode = {
+// Indexed by colour code; codes 11 to 15 take the first entry.
+constexpr std::array<uint32_t, colour_code::kHighest + 1> kColorModeOfCode = {
     ovn::gfx::kColorModeNone,  ovn::gfx::kColorMode1Bpp,  ovn::gfx::kColorMode4Bpp,  ovn::gfx::kColorMode8Bpp,
     ovn::gfx::kColorMode16Bpp, ovn::gfx::kColorMode24Bpp, ovn::gfx::kColorMode32Bpp, ovn::gfx::kColorModeNone,
     ovn::gfx::kColorModeNone,  ovn::gfx::kColorModeNone,  ovn::gfx::kColorMode30Bpp};

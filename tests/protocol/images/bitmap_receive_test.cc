@@ -3,6 +3,7 @@
 #include "images_fixture.h"
 #include "protocol/images/color_table.h"
 #include "protocol/images/decoded_bitmap_index.h"
+#include "server/encoders/bitmap_encoder.h"
 
 namespace images_test {
 namespace {
@@ -126,6 +127,40 @@ TEST_F(ImagesTest, AMonochromePointerShapeComesFromTheCache) {
   noShape.Command(0x91).U8(1).Pair(0, 0).U16(7);  // no object 7 in the cache
   EXPECT_FALSE(Dispatch(noShape.Take()));
   EXPECT_EQ(protocol_test::Recorder().createdPointers.size(), 1u);
+}
+
+// With capability 44 a cached bitmap carries alpha fields: the flags, the colour data's length, and behind the colour
+// data an alpha plane that fills the fourth byte of each pixel of a picture that becomes 32-bit, raw colour data then
+// coming four bytes a pixel.
+TEST_F(ImagesTest, ACachedBitmapWithAnAlphaPlaneBecomes32BitWithItsAlpha) {
+  constexpr uint32_t kWidth = 8, kHeight = 4;
+  session->capabilities.flags44 = {1, 0};
+  Bytes colour(kWidth * kHeight * 4);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = uint8_t(i);
+  Bytes alpha(kWidth * kHeight);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(0xF0 - i);
+  const Bytes plane = server::EncodeBitmap(alpha, {ovn::gfx::kColorMode8Bpp, kWidth, kHeight}, 1);
+  ASSERT_FALSE(plane.empty());
+  Bytes object = BitmapObject(kColorCode24, 0, kWidth, kHeight, {});
+  object.push_back(ovn::gfx::kAlphaFlagPlane);
+  const Bytes colourLength = StreamBuilder().Var(uint32_t(colour.size())).Take();
+  object.insert(object.end(), colourLength.begin(), colourLength.end());
+  object.insert(object.end(), colour.begin(), colour.end());
+  object.insert(object.end(), plane.begin(), plane.end());
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(object));
+
+  const Bytes handle = {0, 0};
+  QxCommandStream stream = HandleStream(handle);
+  QxBitmap bitmap;
+  ASSERT_TRUE(Qx2ReceiveBitmap(stream, bitmap));
+  EXPECT_EQ(bitmap.description.colorMode, uint32_t(ovn::gfx::kColorMode32Bpp));
+  ASSERT_NE(bitmap.bits, nullptr);
+  for (uint32_t i = 0; i < kWidth * kHeight; ++i) {
+    const uint8_t* pixel = bitmap.bits + size_t{i} * 4;
+    EXPECT_EQ(pixel[0], colour[i * 4]) << i;
+    EXPECT_EQ(pixel[2], colour[i * 4 + 2]) << i;
+    EXPECT_EQ(pixel[3], alpha[i]) << i;
+  }
 }
 
 TEST_F(ImagesTest, HeadersRefuseUnknownColourCodesAndCodecs) {

@@ -100,6 +100,37 @@ TEST_F(LossTolerantTest, AGapIsAskedForThriceAndAgainOnlyAfterItsDeadline) {
   EXPECT_EQ(WindowAt(5, 5), kRed);
 }
 
+// An announcement establishes the frame id (acknowledged with a kind-1 record) and makes the frames it lists
+// expected, so that the tick asks for all their fragments once their deadlines have passed.
+TEST_F(LossTolerantTest, AnAnnouncementSetsTheFrameIdAndTheTickAsksForTheFramesItLists) {
+  Start();
+  constexpr uint32_t kAnyFrameIdAndAnnouncement = 1 | 1u << 4;
+  base::ByteWriter out;
+  out.U8(kPayload).U64(1).U32(kAnyFrameIdAndAnnouncement).U16(0).U32(9);
+  out.U8(1).U64(5).U16(2).U32(64);  // frame 5 comes in two fragments
+  out.PatchU16(13, static_cast<uint16_t>(out.Size()));
+  Unreliable(out.Take());
+  const auto acknowledged = Taken(kLossTolerantPacket);
+  ASSERT_EQ(acknowledged.size(), 1u);
+  EXPECT_EQ(Records(acknowledged[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{1, 9, 0}}));
+  clock_.Advance(60);  // past the first deadline of max(4 x 2, 50) ms
+  const auto requests = Taken(kLossTolerantPacket);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(Records(requests[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 5, 0}, {4, 5, 1}}));
+}
+
+// A payload of another frame id is skipped and its sequence forgotten, so that the same payload of the right frame
+// id is taken later.
+TEST_F(LossTolerantTest, AStalePayloadIsSkippedAndItsSequenceForgotten) {
+  Start();
+  const std::vector<uint8_t> fill = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
+  Unreliable(Fragment{.sequence = 4, .flags = 0, .frameId = 8, .key = 1, .bytes = fill}.Take());
+  EXPECT_TRUE(Taken(kLossTolerantPacket).empty());
+  EXPECT_NE(WindowAt(5, 5), kRed);
+  Unreliable(Fragment{.sequence = 4, .key = 1, .bytes = fill}.Take());
+  EXPECT_EQ(WindowAt(5, 5), kRed);
+}
+
 TEST_F(LossTolerantTest, MalformedPayloadsEndTheSession) {
   const std::vector<uint8_t> fill = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
   const struct {

@@ -220,8 +220,7 @@ TEST_F(DisplayChangeTest, TheDisplayModeIsAnnouncedAgainAsItWas) {
   OpenSession();
   EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
   EXPECT_EQ(engine_->DisplayMode().width, 0u) << "nothing was announced yet";
-  for (const uint8_t colourMode :
-       {server::colour_mode::kPaletted8, server::colour_mode::kRgb15, server::colour_mode::kRgb24}) {
+  for (const uint8_t colourMode : {colour_code::kPaletted8, colour_code::kRgb15, colour_code::kRgb24}) {
     SCOPED_TRACE(int(colourMode));
     server::InitParams init = Init(8);
     init.colourMode = colourMode;
