@@ -6,7 +6,6 @@
 
 inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
-
 extern "C" {
 VDQX_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
                                       LPCWSTR name);
@@ -17,5 +16,4 @@ VDQX_PLATFORM_API BOOL ResetEvent(HANDLE event);
 VDQX_PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 VDQX_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 VDQX_PLATFORM_API void Sleep(DWORD milliseconds);
-
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Clocks: milliseconds since boot (GetTickCount64), the high-resolution counter (nanoseconds, monotonic), and the wall clock.
+// Clocks: milliseconds since boot (GetTickCount64), the high-resolution counter (nanoseconds, monotonic), and the wall
+// clock.
 
 #include "win32/types.h"
 

@@ -171,7 +171,6 @@ namespace win32 {
 // the window's buffer, clipped to the client area. False for a window that does not exist.
 VDQX_PLATFORM_API bool PresentWindowPixels(HWND window, const RECT& rect, const void* pixels, size_t stride);
 
-
 // Copies the window's pixels (its whole client area, rows of width × 4 bytes) into `pixels`; false for a window
 // that does not exist. The size is that of the client area at the time of the copy.
 VDQX_PLATFORM_API bool ReadWindowPixels(HWND window, std::vector<uint8_t>& pixels, SIZE& size);
