@@ -15,13 +15,12 @@
 #include "display/codecs/jpeg.h"
 #include "display/codecs/run_length.h"
 #include "gfx/bitmap_description.h"
+#include "screen.h"
 #include "server/encoders/bitmap_encoder.h"
 
 namespace bench {
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
 constexpr int kJpegQuality = 85;
 
 const DesktopPicture& Desktop() {

@@ -18,15 +18,12 @@
 #include "desktop_picture.h"
 #include "display/cache/handle_disambiguation.h"
 #include "driver_session.h"
+#include "screen.h"
 #include "server/stream.h"
 
 namespace bench {
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-constexpr uint32_t kBytesPerPixel = 4;
-constexpr server::Rgb kColours[] = {{0x1E, 0x5A, 0x8C}, {0xF0, 0xF0, 0xF0}};
 // Commands between the ends of frame that a benchmark plays outside its timing.
 constexpr int64_t kIterationsPerFrame = 16;
 constexpr uint32_t kSmallFill = 8;

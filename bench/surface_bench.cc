@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "driver_session.h"
+#include "screen.h"
 #include "server/stream.h"
 #include "surface_client.h"
 
 namespace bench {
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-constexpr uint32_t kBytesPerPixel = 4;
-constexpr server::Rgb kColours[] = {{0x1E, 0x5A, 0x8C}, {0xF0, 0xF0, 0xF0}};
 constexpr const char* kCaptureModule = "OVNSESSIONCAPTUREHELPER";
 constexpr const char* kToken = "bench-reader-token";
 constexpr int kAnswerMs = 5000;

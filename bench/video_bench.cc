@@ -24,14 +24,12 @@ extern "C" {
 #include "decoders/av_decoder.h"
 #include "desktop_picture.h"
 #include "driver_session.h"
+#include "screen.h"
 #include "server/stream.h"
 
 namespace bench {
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
-constexpr uint32_t kBytesPerPixel = 4;
 constexpr int kClipFrames = 8;
 constexpr uint32_t kScrollPerFrame = 24;
 constexpr int kFramesPerSecond = 30;

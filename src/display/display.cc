@@ -416,8 +416,10 @@ void Display::FillStatistics(FrameStatistics& stats, FrameTimingRecord& record) 
   DVQ_TRACE(DVQ_INFO, "Display::FlushScreen: fps %u, limit %u (%.1f pct), frame %.3f ms", frames, fpsLimit, percent,
             record.totalFrame);
 
-  if (++framesSinceTimingLine == kTimingLineInterval && renderTarget_ && renderTarget_->TimingLineWanted()) {
-    framesSinceTimingLine = 0;
+  // The count starts again every interval, heard or not: a listener that comes later still gets the line.
+  const bool timingLineDue = ++framesSinceTimingLine == kTimingLineInterval;
+  if (timingLineDue) framesSinceTimingLine = 0;
+  if (timingLineDue && renderTarget_ && renderTarget_->TimingLineWanted()) {
     char line[kTimingLineBytes];
     std::snprintf(line, sizeof line,
                   "KvxGraphics: Average time in ms. RLE = %.3f, JPEG =  %.3f, H264 = %.3f, H265 = %.3f, AV1 = %.3f, "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "display/display_map.h"
@@ -212,25 +213,58 @@ TEST_F(DisplayTest, ASlowFrameStillAllowsOneFramePerSecond) {
 }
 
 std::vector<std::string> debugLines;
-bool collecting = false;
+
+// Collects what the display writes to the debugger output while it lives.
+class DebugOutput {
+ public:
+  DebugOutput() {
+    debugLines.clear();
+    win32::SetDebugListener([](void*, const char* text) { debugLines.emplace_back(text); }, nullptr);
+  }
+  ~DebugOutput() { win32::SetDebugListener(nullptr, nullptr); }
+  DebugOutput(const DebugOutput&) = delete;
+  DebugOutput& operator=(const DebugOutput&) = delete;
+};
+
+constexpr int kTimingLineFrames = 30;
+
+// Counted frames flushed until the first timing line, at most one interval; 0 when none came.
+int FramesUntilTimingLine(ovn::gfx::Display& display) {
+  const size_t before = debugLines.size();
+  ovn::gfx::FrameStatistics stats;
+  for (int frame = 1; frame <= kTimingLineFrames; ++frame) {
+    display.Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+    if (debugLines.size() > before) return frame;
+  }
+  return 0;
+}
 
 TEST_F(DisplayTest, TheTimingLineIsWrittenEveryThirtyCountedFramesWhenSomeoneListens) {
-  // The listener stays installed (the platform keeps every listener it was given); it collects during this test only.
-  win32::SetDebugListener(
-      [](void*, const char* text) {
-        if (collecting) debugLines.emplace_back(text);
-      },
-      nullptr);
-  collecting = true;
+  const DebugOutput output;
+  // The count of frames is the process's: the first line tells where it stands.
+  const int framesBefore = FramesUntilTimingLine(*display);
+  ASSERT_GT(framesBefore, 0);
+  debugLines.clear();
   ovn::gfx::FrameStatistics stats;
-  for (int frame = 0; frame < 29; ++frame) display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+  for (int frame = 0; frame < kTimingLineFrames - 1; ++frame) display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
   display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);  // not counted
   EXPECT_TRUE(debugLines.empty());
   display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
-  collecting = false;
   ASSERT_EQ(debugLines.size(), 1u);
   EXPECT_EQ(debugLines[0].rfind("KvxGraphics: Average time in ms. RLE = 0.000, JPEG =  0.000, H264 = 0.000", 0), 0u);
-  EXPECT_NE(debugLines[0].find("FPS limit = 100000, FPS = 30, 0.0 pct"), std::string::npos) << debugLines[0];
+  // Every counted frame of this test fell in the last second: a thousandth of a percent each of 100000.
+  const int frames = framesBefore + kTimingLineFrames;
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "FPS limit = 100000, FPS = %d, %.1f pct", frames, frames / 1000.0);
+  EXPECT_NE(debugLines[0].find(rate), std::string::npos) << debugLines[0];
+}
+
+TEST_F(DisplayTest, AListenerThatComesAfterUnheardFramesStillGetsTheTimingLine) {
+  ovn::gfx::FrameStatistics stats;
+  for (int frame = 0; frame <= kTimingLineFrames; ++frame) display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+  const DebugOutput output;
+  EXPECT_GT(FramesUntilTimingLine(*display), 0);
+  EXPECT_EQ(debugLines.size(), 1u);
 }
 
 }  // namespace

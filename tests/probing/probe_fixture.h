@@ -2,10 +2,7 @@
 // A test's own machine, a decoder library that the test scripts, and the registry as the probe keeps it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "protocol/capabilities/capability_record.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/session_context.h"
+#include "win32/machine_testing.h"
 #include "win32/registry.h"
 
 namespace probing_test {
@@ -59,12 +57,6 @@ class ScriptedDecoderLibrary : public IDecodeTester {
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine_ =
-        std::filesystem::temp_directory_path() / ("vdqx-probe-test-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(machine_);
-    std::filesystem::create_directories(machine_);
-    ::setenv("VDQX_MACHINE", machine_.c_str(), 1);
     RealDecoderLibrary();
     library_ = std::make_shared<ScriptedDecoderLibrary>();
     DefaultDecodeTester() = library_;
@@ -75,8 +67,6 @@ class ProbeTest : public ::testing::Test {
     StopDecodeCapability();
     DefaultDecodeTester() = RealDecoderLibrary();
     TestFilePresent() = DecodeParamFileExists;
-    std::error_code ignored;
-    std::filesystem::remove_all(machine_, ignored);
   }
 
   static void SetPolicy(HKEY hive, const char16_t* name, uint32_t value) {
@@ -119,7 +109,8 @@ class ProbeTest : public ::testing::Test {
     return real;
   }
 
-  std::filesystem::path machine_;
+  // Made before SetUp and removed after TearDown, when the probe has stopped writing to it.
+  win32::testing::ScopedTestMachine machine_;
   std::shared_ptr<ScriptedDecoderLibrary> library_;
   bool filesPresent_ = true;
 };

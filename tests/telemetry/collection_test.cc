@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "dxgi.h"
 #include "dxgi_testing.h"
 #include "telemetry/telemetry.h"
@@ -25,6 +27,8 @@ MonitorDescription Monitor(RECT rect, UINT dpi, bool primary = false) {
 
 class MonitorCollectionTest : public ::testing::Test {
  protected:
+  // Each test collects into a collector of its own: the process keeps one across sessions.
+  MonitorCollectionTest() { Telemetry::Instance().Reset(); }
   ~MonitorCollectionTest() override { dxgi::testing::ResetAdapters(); }
 
   const TelemetryData& Collect(bool seamless, const ClientMonitorLayout& layout) {
@@ -138,18 +142,32 @@ TEST_F(CodecCollectionTest, EveryAdapterMergesAndABadEntryIsLeftOut) {
 }
 
 TEST(NpuCount, DXCoreCountsTheMachinesNeuralProcessors) {
-  dxgi::AdapterDescription npu;
-  npu.kind = dxgi::AdapterKind::kNeuralProcessor;
-  dxgi::testing::SetAdapters({dxgi::AdapterDescription{}, npu, npu});
-  CollectNPUs();
-  dxgi::testing::ResetAdapters();
-  EXPECT_EQ(Telemetry::Instance().GetCollector()->GetData().npuCount, 2u);
-  // Counted once per process.
-  EXPECT_EQ(GetNPUCount(), 2u);
+  // Only a process of its own has not counted the processors yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dxgi::AdapterDescription npu;
+        npu.kind = dxgi::AdapterKind::kNeuralProcessor;
+        dxgi::testing::SetAdapters({dxgi::AdapterDescription{}, npu, npu});
+        CollectNPUs();
+        dxgi::testing::ResetAdapters();
+        EXPECT_EQ(Telemetry::Instance().GetCollector()->GetData().npuCount, 2u);
+        // Counted once per process.
+        EXPECT_EQ(GetNPUCount(), 2u);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NpuCount, AMachineWithoutNeuralProcessorsHasNone) {
-  EXPECT_EQ(GetNPUCount(), 0u);
+  // The processors are counted once per process: only a process of its own has not counted them yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EXPECT_EQ(GetNPUCount(), 0u);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

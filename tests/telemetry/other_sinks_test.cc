@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,11 +82,20 @@ TEST_F(LocalFileSinkTest, FollowsNoLinkInTheTemporaryFolder) {
 
 // With the local-file flag the context's events also go to the debug file, whatever the analytics library does.
 TEST_F(LocalFileSinkTest, AContextWithTheLocalFileFlagWritesEachEventToTheDebugFile) {
-  const auto context = CreateOvnAnalyticsContext("Session", true, logger_);
-  EXPECT_FALSE(context->Send("Session.X", {Text("a", "1")}, uint32_t{0})) << "the analytics library is not loaded";
-  EXPECT_EQ(FileText(LocalFileSinkPath()), "Session\nSession.X\na 1\n");
-  EXPECT_THAT(logger_->Informational(), ::testing::Contains("LocalFileSink: Writing debug to: " + LocalFileSinkPath()));
-  EXPECT_THAT(logger_->Errors(), ElementsAre("CompositeSink was not able to accept the telemetry event"));
+  // The analytics library stays loaded once the process has loaded it: only a process of its own has not.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto context = CreateOvnAnalyticsContext("Session", true, logger_);
+        EXPECT_FALSE(context->Send("Session.X", {Text("a", "1")}, uint32_t{0}))
+            << "the analytics library is not loaded";
+        EXPECT_EQ(FileText(LocalFileSinkPath()), "Session\nSession.X\na 1\n");
+        EXPECT_THAT(logger_->Informational(),
+                    ::testing::Contains("LocalFileSink: Writing debug to: " + LocalFileSinkPath()));
+        EXPECT_THAT(logger_->Errors(), ElementsAre("CompositeSink was not able to accept the telemetry event"));
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CompositeSink, OffersEveryChildAndSucceedsOnlyWhenAllDo) {
@@ -110,15 +120,22 @@ TEST(LoggedSink, ReportsEachDeliveryAndARefusal) {
 }
 
 TEST(AnalyticsContext, RefusesRequiredPropertiesAndLogsNothingItself) {
-  telemetry_testing::AnalyticsMachine machine;
-  auto logger = std::make_shared<RecordingLogger>(LoggerFilter{LoggerFilter::none{}});
-  const auto context = CreateOvnAnalyticsContext("Session", false, logger);
-  EXPECT_FALSE(context->Send("Session.X", {Text("a", "1", kRequired)}, uint32_t{0}));
-  EXPECT_TRUE(logger->Errors().empty());
-  // Nothing in the context loads the older loader's library, so an optional event is not delivered either.
-  EXPECT_FALSE(context->Send("Session.X", {Text("a", "1")}, uint32_t{0}));
-  EXPECT_THAT(logger->Errors(), ElementsAre("OvnAnalyticsSink was not able to accept the telemetry event"));
-  EXPECT_TRUE(machine.Events().empty());
+  // The analytics library stays loaded once the process has loaded it: only a process of its own has not.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        telemetry_testing::AnalyticsMachine machine;
+        auto logger = std::make_shared<RecordingLogger>(LoggerFilter{LoggerFilter::none{}});
+        const auto context = CreateOvnAnalyticsContext("Session", false, logger);
+        EXPECT_FALSE(context->Send("Session.X", {Text("a", "1", kRequired)}, uint32_t{0}));
+        EXPECT_TRUE(logger->Errors().empty());
+        // Nothing in the context loads the older loader's library, so an optional event is not delivered either.
+        EXPECT_FALSE(context->Send("Session.X", {Text("a", "1")}, uint32_t{0}));
+        EXPECT_THAT(logger->Errors(), ElementsAre("OvnAnalyticsSink was not able to accept the telemetry event"));
+        EXPECT_TRUE(machine.Events().empty());
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OvnAnalyticsSink, SendsPairsAndTheLabelThroughTheOlderLoader) {

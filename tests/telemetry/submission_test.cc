@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "analytics_machine.h"
 #include "telemetry/client_id_store.h"
 #include "telemetry/telemetry.h"
@@ -40,31 +42,53 @@ TEST_F(SubmissionTest, TheGraphicsEventCarriesTheRecordAndTheClientIdentifier) {
 }
 
 TEST_F(SubmissionTest, AClientIdentifierNeverSetIsSentEmpty) {
-  Submit();
-  const auto events = machine_.EventsNamed(kGraphicsEventName);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["configuration"]["clientId"], "");
+  // The client identifier is the process's and cannot be emptied: only a process of its own has none yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Submit();
+        const auto events = machine_.EventsNamed(kGraphicsEventName);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]["configuration"]["clientId"], "");
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SubmissionTest, TheFallbackIsSentOncePerProcess) {
-  SubmitHWToSWFallback();
-  SubmitHWToSWFallback();
-  const auto events = machine_.EventsNamed(kFallbackEventName);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["properties"], nlohmann::json({{"hwToSWFallback", "true"}}));
+  // Only a process of its own has not sent the fallback yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SubmitHWToSWFallback();
+        SubmitHWToSWFallback();
+        const auto events = machine_.EventsNamed(kFallbackEventName);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]["properties"], nlohmann::json({{"hwToSWFallback", "true"}}));
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SubmissionTest, AFailedFallbackIsTriedAgainByTheNextNotice) {
-  const TraceLines traces(trace::DVQ_ERROR);
-  machine_.HideAnalyticsLibrary();
-  SubmitHWToSWFallback();
-  EXPECT_TRUE(machine_.Events().empty());
-  EXPECT_EQ(
-      traces.CountContaining("ovn::gfx::telemetry::detail::SubmitHWToSWFallback Failed to send telemetry to QEL!"), 1u);
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Install\\YRA Client");
-  SubmitHWToSWFallback();
-  SubmitHWToSWFallback();
-  EXPECT_EQ(machine_.EventsNamed(kFallbackEventName).size(), 1u);
+  // The fallback is sent once per process: only a process of its own has not sent it yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const TraceLines traces(trace::DVQ_ERROR);
+        machine_.HideAnalyticsLibrary();
+        SubmitHWToSWFallback();
+        EXPECT_TRUE(machine_.Events().empty());
+        EXPECT_EQ(traces.CountContaining(
+                      "ovn::gfx::telemetry::detail::SubmitHWToSWFallback Failed to send telemetry to QEL!"),
+                  1u);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Install\\YRA Client");
+        SubmitHWToSWFallback();
+        SubmitHWToSWFallback();
+        EXPECT_EQ(machine_.EventsNamed(kFallbackEventName).size(), 1u);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SubmissionTest, ARefusedRequestIsOneErrorLineAndChangesNothing) {
@@ -80,10 +104,17 @@ TEST_F(SubmissionTest, ARefusedRequestIsOneErrorLineAndChangesNothing) {
 }
 
 TEST(ClientIdStore, AnEmptyIdentifierKeepsThePreviousOne) {
-  EXPECT_EQ(GetClientId(), "");
-  SetClientId("first");
-  SetClientId("");
-  EXPECT_EQ(GetClientId(), "first");
+  // The client identifier is the process's and cannot be emptied: only a process of its own has none yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EXPECT_EQ(GetClientId(), "");
+        SetClientId("first");
+        SetClientId("");
+        EXPECT_EQ(GetClientId(), "first");
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TelemetrySingleton, ResetLeavesAnEmptyCollector) {

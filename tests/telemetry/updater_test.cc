@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "analytics_machine.h"
@@ -129,15 +130,23 @@ TEST_F(UpdaterTest, ThePeriodRunsOnTheTelemetryClock) {
 }
 
 TEST_F(UpdaterTest, AMissingAnalyticsLibraryChangesNothingButATrace) {
-  machine_.HideAnalyticsLibrary();
-  VdqxTelemetry updater;
-  updater.StartTelemetry(session_);
-  NextPeriod();
-  ASSERT_TRUE(Eventually(
-      [&] { return traces_.CountContaining("ovn::gfx::telemetry::detail::Submit Failed to send telemetry") == 1; }));
-  updater.AbortTelemetry();
-  EXPECT_EQ(session_->runs, 1);
-  EXPECT_TRUE(machine_.Events().empty());
+  // The analytics library stays loaded once the process has loaded it: only a process of its own has not.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        machine_.HideAnalyticsLibrary();
+        VdqxTelemetry updater;
+        updater.StartTelemetry(session_);
+        NextPeriod();
+        ASSERT_TRUE(Eventually([&] {
+          return traces_.CountContaining("ovn::gfx::telemetry::detail::Submit Failed to send telemetry") == 1;
+        }));
+        updater.AbortTelemetry();
+        EXPECT_EQ(session_->runs, 1);
+        EXPECT_TRUE(machine_.Events().empty());
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ClientIdentifier, SessionStartStoresTheIdentifierAndTracesOnlyItsLength) {

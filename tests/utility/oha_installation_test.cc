@@ -60,6 +60,12 @@ TEST_F(OhaInstallationTest, InstallStringsPreferTheMachine) {
   EXPECT_EQ(helper.GetInstallFolder(), u"C:\\Machine\\");
   SetString(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Pelorin\\Modules\\CrashReporting\\Sentry.dll", u"X64", u"s.dll");
   EXPECT_EQ(helper.GetCrashReporterPath(), u"s.dll");
+  SetString(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Pelorin\\Modules\\CrashReporting\\crashpad_handler.exe", u"X64",
+            u"h.exe");
+  EXPECT_EQ(helper.GetCrashHandlerPath(), u"h.exe");
+  EXPECT_EQ(helper.GetFennoryInstallPath(), u"");
+  SetString(HKEY_CURRENT_USER, u"Software\\Orvane\\OrvaneFennory", u"OrvaneFennoryInstallPath", u"C:\\Fennory\\");
+  EXPECT_EQ(helper.GetFennoryInstallPath(), u"C:\\Fennory\\");
   EXPECT_EQ(helper.GetPlatformName(), "x64");
 }
 

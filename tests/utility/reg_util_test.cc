@@ -52,6 +52,20 @@ TEST_F(RegUtilTest, StringsKeepTheDefaultWhenMissingOrTooLong) {
   EXPECT_EQ(text, u"value");
 }
 
+// The package view is the 32-bit one unless the installed package is a 64-bit one; a failed read empties the text.
+TEST_F(RegUtilTest, PackageViewReadsFollowThePackageType) {
+  SetString(HKEY_LOCAL_MACHINE, kKey, u"Name", u"native");
+  SetString(HKEY_LOCAL_MACHINE, kKey, u"Name", u"32-bit", KEY_WOW64_32KEY);
+  std::u16string text = u"old";
+  EXPECT_EQ(regUtil.ReadStringByPackageView(text, kKey, u"Name", true), ERROR_SUCCESS);
+  EXPECT_EQ(text, u"32-bit");
+  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvane\\Install", u"OhaPackageType", u"x64");
+  EXPECT_EQ(regUtil.ReadStringByPackageView(text, kKey, u"Name", true), ERROR_SUCCESS);
+  EXPECT_EQ(text, u"native");
+  EXPECT_NE(regUtil.ReadStringByPackageView(text, kKey, u"Name", false), DWORD{ERROR_SUCCESS});
+  EXPECT_EQ(text, u"");
+}
+
 TEST_F(RegUtilTest, MachineThenUserReturnsTheUserStatusAndText) {
   SetString(HKEY_CURRENT_USER, kKey, u"Name", u"from user");
   std::u16string text;

@@ -3,6 +3,7 @@
 // palette is realised, which the driver does before every drawing command.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -22,7 +23,7 @@ class Palette {
   std::array<uint32_t, ovn::gfx::kPaletteEntries> pending_{};
   std::array<uint32_t, ovn::gfx::kPaletteEntries> realized_{};
   // A change came since the last realisation: realising without one, as before every drawing command, copies nothing.
-  bool changed_ = false;
+  std::atomic<bool> changed_{false};
 };
 
 constexpr uint32_t RgbOf(const ovn::gfx::GfxColor& color) {

@@ -27,6 +27,12 @@ bool ReadbackBitmap::CopyOut(const base::Rect& region, bool, uint8_t* destinatio
   if (area.IsEmpty() || !bounds.Contains(area)) return false;
   const size_t rowBytes = size_t(area.Width()) * 4;
   if (stride < rowBytes) return false;
+  // Whole rows into rows of the same length are one block: one copy of it lets memcpy take its path for large
+  // blocks, which writes past the cache, where a copy a row cannot.
+  if (canvas_->textLayer.empty() && area.Width() == int32_t(canvas_->width) && stride == rowBytes) {
+    std::memcpy(destination, canvas_->Row(area.top), rowBytes * size_t(area.Height()));
+    return true;
+  }
   for (int32_t y = area.top; y < area.bottom; ++y) {
     uint8_t* out = destination + size_t(y - area.top) * stride;
     if (canvas_->textLayer.empty()) {

@@ -217,20 +217,27 @@ TEST_F(DisplayChangeTest, WithEnhancedModeChangeADescriptionIsACapabilityUpdateA
 }
 
 TEST_F(DisplayChangeTest, TheDisplayModeIsAnnouncedAgainAsItWas) {
-  OpenSession();
-  EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
-  EXPECT_EQ(engine_->DisplayMode().width, 0u) << "nothing was announced yet";
-  for (const uint8_t colourMode : {colour_code::kPaletted8, colour_code::kRgb15, colour_code::kRgb24}) {
-    SCOPED_TRACE(int(colourMode));
-    server::InitParams init = Init(8);
-    init.colourMode = colourMode;
-    Play(server::Stream().Init(init).Take());
-    const engine::DisplayModeRecord announced = engine_->DisplayMode();
-    ASSERT_NE(announced.width, 0u);
-    EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
-    const engine::DisplayModeRecord again = engine_->DisplayMode();
-    EXPECT_EQ(std::memcmp(&announced, &again, sizeof announced), 0);
-  }
+  // The announced display mode is the process's and outlives a session: only a process of its own has none.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OpenSession();
+        EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
+        EXPECT_EQ(engine_->DisplayMode().width, 0u) << "nothing was announced yet";
+        for (const uint8_t colourMode : {colour_code::kPaletted8, colour_code::kRgb15, colour_code::kRgb24}) {
+          SCOPED_TRACE(int(colourMode));
+          server::InitParams init = Init(8);
+          init.colourMode = colourMode;
+          Play(server::Stream().Init(init).Take());
+          const engine::DisplayModeRecord announced = engine_->DisplayMode();
+          ASSERT_NE(announced.width, 0u);
+          EXPECT_EQ(engine_->SetInformation(2, nullptr, 0), 0u);
+          const engine::DisplayModeRecord again = engine_->DisplayMode();
+          EXPECT_EQ(std::memcmp(&announced, &again, sizeof announced), 0);
+        }
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DisplayChangeTest, ALayoutWithoutEnhancedModeChangeSendsItsMonitorsToAServerThatTakesThem) {
@@ -295,15 +302,22 @@ TEST_F(DisplayChangeTest, WithEnhancedModeChangeOnlyAChangedLayoutIsSentAndOnlyW
 }
 
 TEST_F(DisplayChangeTest, ASeamlessStateSendsALayoutThatTheServerHasNotHeard) {
-  Start({{kEnhancedModeChangeCap, 0}});
-  uint32_t state = 0;
-  engine_->SetInformation(71, &state, sizeof state);
-  EXPECT_TRUE(Sent(sent_, kCapabilityUpdate).empty());
-  state = 1;
-  engine_->SetLayout(TwoMonitors());
-  engine_->SetInformation(71, &state, sizeof state);
-  engine_->SetInformation(71, &state, sizeof state);
-  EXPECT_EQ(Sent(sent_, kCapabilityUpdate).size(), 1u) << "the second time the layout is the announced one";
+  // The announced layout is the process's and outlives a session: only a process of its own has announced none.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Start({{kEnhancedModeChangeCap, 0}});
+        uint32_t state = 0;
+        engine_->SetInformation(71, &state, sizeof state);
+        EXPECT_TRUE(Sent(sent_, kCapabilityUpdate).empty());
+        state = 1;
+        engine_->SetLayout(TwoMonitors());
+        engine_->SetInformation(71, &state, sizeof state);
+        engine_->SetInformation(71, &state, sizeof state);
+        EXPECT_EQ(Sent(sent_, kCapabilityUpdate).size(), 1u) << "the second time the layout is the announced one";
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DisplayChangeTest, ADimDarkensWhatTheWindowShowsUntilItIsLifted) {
