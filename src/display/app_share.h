@@ -37,9 +37,10 @@ class AppShare : public gbuffer::IBitmap {
  private:
   // Guards bitmap_ and pendingSharingQuery_.
   std::mutex lock_;
-  gbuffer::IGBufferOha* server_ = nullptr;
   gbuffer::IBitmap* bitmap_ = nullptr;
   bool pendingSharingQuery_ = false;
+  // Made last: its listener thread calls back into this object as soon as it starts.
+  gbuffer::IGBufferOha* server_ = nullptr;
 };
 
 // The process-wide AppShare: made by the drawing start, destroyed by CleanupDisplays.

@@ -7,6 +7,7 @@
 #include "base/safe_format.h"
 #include "probing/renderer/render_self_check.h"
 #include "protocol/session_context.h"
+#include "trace/boundary.h"
 #include "trace/trace.h"
 #include "win32/debug.h"
 
@@ -74,17 +75,6 @@ void ReportSlowCodec(const char* format, uint32_t framesPerSecond) {
   DVQ_TRACE(DVQ_INFO, "%s", message);
 }
 
-template <typename Function>
-void Contained(const char* where, Function function) {
-  try {
-    function();
-  } catch (const std::exception& error) {
-    DVQ_TRACE(DVQ_ERROR, "%s: %s", where, error.what());
-  } catch (...) {
-    DVQ_TRACE(DVQ_ERROR, "%s: failed", where);
-  }
-}
-
 }  // namespace
 
 bool ReadPolicyDwords(HKEY hive, const char16_t* subKey, REGSAM access, std::span<const PolicyDword> values) {
@@ -114,7 +104,7 @@ bool ApplyCodecPolicies(QxSessionContext* session, bool probeCompleted) {
 }
 
 DecoderCapsRunner::~DecoderCapsRunner() {
-  Contained("DecoderCapsRunner", [this] { ReleaseAsyncTask(); });
+  trace::AtBoundary("DecoderCapsRunner", [this] { ReleaseAsyncTask(); });
 }
 
 void DecoderCapsRunner::ReadDisablePolicies() {
@@ -216,7 +206,7 @@ void DecoderCapsRunner::SetDecodeCapabilityImpl(QxSessionContext* session) {
 
 void QueryDecodeCapability() {
   DVQ_TRACE(DVQ_ENTRYEXIT, "QueryDecodeCapability: Entry");
-  Contained("QueryDecodeCapability", [] {
+  trace::AtBoundary("QueryDecodeCapability", [] {
     if (IsSelfCheckEnabled())
       if (const RendererSelfCheck selfCheck = RendererSelfCheckStep()) selfCheck();
     const std::lock_guard lock(RunnerLock());
@@ -229,7 +219,7 @@ void QueryDecodeCapability() {
 
 void StopDecodeCapability() {
   DVQ_TRACE(DVQ_ENTRYEXIT, "StopDecodeCapability: Entry");
-  Contained("StopDecodeCapability", [] {
+  trace::AtBoundary("StopDecodeCapability", [] {
     const std::lock_guard lock(RunnerLock());
     std::unique_ptr<DecoderCapsRunner> runner = std::move(TheRunner());
   });
@@ -238,7 +228,7 @@ void StopDecodeCapability() {
 
 void SetDecodeCapability(QxSessionContext* session) {
   DVQ_TRACE(DVQ_ENTRYEXIT, "SetDecodeCapability: Entry");
-  Contained("SetDecodeCapability", [session] {
+  trace::AtBoundary("SetDecodeCapability", [session] {
     const std::lock_guard lock(RunnerLock());
     std::unique_ptr<DecoderCapsRunner> runner = std::move(TheRunner());
     if (!runner) return;

@@ -1,13 +1,16 @@
 #include "protocol/platform_timer.h"
 
 #include "protocol/platform_layer.h"
+#include "trace/boundary.h"
 
 bool PlatformTimer::Create(const PlatformLayerInterface* platform, void* context, engine::TimerCallback callback) {
   Destroy();
   const auto create = PlatformEntry(platform, &PlatformLayerInterface::createTimer);
   if (!create) return false;
   platform_ = platform;
-  if (!create(context, callback, &handle_)) {
+  context_ = context;
+  callback_ = callback;
+  if (!create(this, Fire, &handle_)) {
     Destroy();
     return false;
   }
@@ -29,6 +32,13 @@ bool PlatformTimer::SetPeriod(uint32_t periodMs) {
 bool PlatformTimer::Enable(bool enable) {
   const auto set = PlatformEntry(platform_, &PlatformLayerInterface::enableTimer);
   return handle_ && set && set(handle_, enable);
+}
+
+void PlatformTimer::Fire(void* timer) {
+  const auto& owner = *static_cast<const PlatformTimer*>(timer);
+  // The callback may destroy its own timer: nothing of the owner is read once it runs.
+  trace::AtBoundary("PlatformTimer callback",
+                    [callback = owner.callback_, context = owner.context_] { callback(context); });
 }
 
 void PlatformTimer::Destroy() {

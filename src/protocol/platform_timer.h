@@ -2,6 +2,8 @@
 // An engine timer reached through the platform layer, owned: destroying the owner destroys the timer. The engine
 // never calls a destroyed timer again once destroy has returned, so its callback's context may go right after;
 // destroy must therefore not be called while holding a lock that the callback takes, except from the callback itself.
+// The engine calls the owner, which calls the callback under the driver's exception guard: the timer's address is
+// the engine's context, so the owner stays where it was made.
 
 #include <cstdint>
 
@@ -28,6 +30,10 @@ class PlatformTimer {
   engine::TimerHandle Handle() const { return handle_; }
 
  private:
+  static void Fire(void* timer);
+
+  void* context_ = nullptr;
+  engine::TimerCallback callback_ = nullptr;
   const PlatformLayerInterface* platform_ = nullptr;
   engine::TimerHandle handle_ = nullptr;
 };

@@ -95,11 +95,15 @@ void Submit(const ITelemetryCollector& collector, const std::string& clientId) {
 }
 
 void SubmitHWToSWFallback(const std::string& clientId) {
-  static std::once_flag sent;
-  std::call_once(sent, [&] {
-    SendEvent("ovn::gfx::telemetry::detail::SubmitHWToSWFallback", kFallbackEventName,
-              {TextProperty(kHwToSwFallback, "true")}, clientId);
-  });
+  // Once a process; a send that throws leaves it unsent for the next notice. A flag under a mutex rather than
+  // call_once: not every platform's once-primitive lets an exception leave it and still be tried again.
+  static std::mutex sending;
+  static bool sent = false;
+  const std::lock_guard lock(sending);
+  if (sent) return;
+  SendEvent("ovn::gfx::telemetry::detail::SubmitHWToSWFallback", kFallbackEventName,
+            {TextProperty(kHwToSwFallback, "true")}, clientId);
+  sent = true;
 }
 
 }  // namespace detail

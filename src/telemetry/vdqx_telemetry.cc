@@ -8,6 +8,7 @@
 #include "telemetry/library/telemetry_clock.h"
 #include "telemetry/telemetry_enums.h"
 #include "telemetry/telemetry_requests.h"
+#include "trace/boundary.h"
 #include "trace/trace.h"
 #include "win32/monitors.h"
 #include "win32/window.h"
@@ -115,7 +116,12 @@ VdqxTelemetry::~VdqxTelemetry() {
 
 void VdqxTelemetry::StartTelemetry(std::shared_ptr<ovn::gfx::telemetry::TelemetrySession> session) {
   try {
-    std::call_once(started_, [&] { thread_ = std::thread(&UpdateTelemetryDpiAwareThreadProc, this, session); });
+    std::call_once(started_, [&] {
+      thread_ = std::thread([this, session] {
+        trace::AtBoundary("VdqxTelemetry::UpdateTelemetryDpiAwareThreadProc",
+                          [&] { UpdateTelemetryDpiAwareThreadProc(this, session); });
+      });
+    });
   } catch (const std::system_error& error) {
     // The session goes on without telemetry; a later start tries again.
     DVQ_TRACE(DVQ_ERROR, "VdqxTelemetry::StartTelemetry cannot start the telemetry thread: %s", error.what());

@@ -60,7 +60,8 @@ Engine::Impl* Engine::Impl::Current() {
 
 void* Engine::Impl::Allocate(uint32_t size) {
   const std::lock_guard lock(mutex);
-  if (size >= faults.failAllocationsFrom) return nullptr;
+  ++allocationsAsked;
+  if (size >= faults.failAllocationsFrom || allocationsAsked == faults.failAllocationNumber) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (block) blocks.insert(block);
   return block;
@@ -247,6 +248,10 @@ size_t Engine::BlocksOutstanding() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->blocks.size();
 }
+uint64_t Engine::AllocationsAsked() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->allocationsAsked;
+}
 size_t Engine::TimersAlive() const {
   return impl_->timers->Alive();
 }
@@ -279,6 +284,7 @@ void Engine::SetPosition(const PositionInfo& position) {
 void Engine::SetFaults(EngineFaults faults) {
   const std::lock_guard lock(impl_->mutex);
   impl_->faults = std::move(faults);
+  impl_->allocationsAsked = 0;
 }
 
 }  // namespace engine

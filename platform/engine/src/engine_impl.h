@@ -47,6 +47,7 @@ class Engine::Impl {
 
   mutable std::mutex mutex;
   EngineFaults faults;
+  uint64_t allocationsAsked = 0;
   std::set<void*> blocks;
   DataArrivalHookRecord hook{};
   bool hookRegistered = false;

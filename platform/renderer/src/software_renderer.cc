@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "render_context.h"
 #include "software_surface.h"
@@ -127,12 +129,10 @@ ovn::gfx::GfxDecoder* SoftwareRenderer::CreateDecoder(uint32_t codec, uint32_t c
   } else {
     decoder = VideoDecoder::Create(codec);
   }
-  if (!decoder) return nullptr;
-  if (!decoder->Initialize(colorFormat, rectangle, nullptr, decodeBuffer)) {
-    decoder->Release();
-    return nullptr;
-  }
-  return decoder;
+  // Owned until it is handed over: an initialisation that fails, or throws, gives it back.
+  std::unique_ptr<ovn::gfx::GfxDecoder, ovn::gfx::GfxRelease> owned(decoder);
+  if (!owned || !owned->Initialize(colorFormat, rectangle, nullptr, decodeBuffer)) return nullptr;
+  return owned.release();
 }
 
 void SoftwareRenderer::DecoderUsage(uint32_t, bool, int32_t change) {

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "machine_state.h"
 #include "wide_text.h"
+#include "win32/threads.h"
 
 namespace win32::detail {
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr uint32_t kReady = 0x4D555458;  // "MUTX"
 constexpr mode_t kPrivateFile = 0600;
+constexpr auto kTimedWaitRetry = std::chrono::milliseconds(1);
 
 // The file name of a mutex name: its UTF-8 bytes in hexadecimal, so that no name can reach outside the folder.
 std::string FileNameOf(const char16_t* name) {
@@ -76,11 +79,26 @@ NamedMutex::~NamedMutex() {
   if (shared_) ::munmap(shared_, sizeof(Shared));
 }
 
+void NamedMutex::Took() {
+  if (holder_.load() != GetCurrentThreadId()) {
+    holder_.store(GetCurrentThreadId());
+    depth_ = 0;
+  }
+  ++depth_;
+}
+
+void NamedMutex::Gave() {
+  if (--depth_ == 0) holder_.store(0);
+}
+
 bool NamedMutex::TryAcquire(DWORD, bool& abandoned) {
-  return Taken(&shared_->mutex, pthread_mutex_trylock(&shared_->mutex), abandoned);
+  const bool taken = Taken(&shared_->mutex, pthread_mutex_trylock(&shared_->mutex), abandoned);
+  if (taken) Took();
+  return taken;
 }
 
 void NamedMutex::Undo(DWORD) {
+  Gave();
   pthread_mutex_unlock(&shared_->mutex);
 }
 
@@ -90,23 +108,25 @@ std::optional<DWORD> NamedMutex::WaitAlone(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
     result = pthread_mutex_lock(&shared_->mutex);
   } else {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000;
-    if (deadline.tv_nsec >= 1000000000) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000;
-    }
-    result = pthread_mutex_clocklock(&shared_->mutex, CLOCK_MONOTONIC, &deadline);
+    // A timed wait tries again and again: the system's timed locks do not tell the thread sanitizer of a lock
+    // taken from a dead owner, which it then reports as released unlocked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while ((result = pthread_mutex_trylock(&shared_->mutex)) == EBUSY && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(kTimedWaitRetry);
+    if (result == EBUSY) result = ETIMEDOUT;
   }
-  if (Taken(&shared_->mutex, result, abandoned)) return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  if (Taken(&shared_->mutex, result, abandoned)) {
+    Took();
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  }
   if (result == ETIMEDOUT) return WAIT_TIMEOUT;
   SetLastError(ERROR_INVALID_HANDLE);
   return WAIT_FAILED;
 }
 
 bool NamedMutex::Release() {
+  if (holder_.load() != GetCurrentThreadId()) return false;
+  Gave();
   return pthread_mutex_unlock(&shared_->mutex) == 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -19,10 +21,19 @@ class NamedMutex final : public Waitable {
   void Undo(DWORD thread) override;
   bool NeedsPolling() const override { return true; }
   std::optional<DWORD> WaitAlone(DWORD milliseconds) override;
+  // False, touching nothing, unless the calling thread holds the mutex.
   bool Release();
 
   struct Shared;
   Shared* shared_ = nullptr;  // mapped from the file; the mutex lives there
+
+ private:
+  // Which thread of this process holds the mutex, and how often it took it. Only the holder changes the depth, so
+  // a release by any other thread is refused before the system mutex is touched.
+  void Took();
+  void Gave();
+  std::atomic<DWORD> holder_{0};
+  uint32_t depth_ = 0;
 };
 
 // Opens (with `create`, creates) the mutex of a name; null with the last error set when it cannot.

@@ -9,6 +9,7 @@
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_send_scope.h"
+#include "trace/boundary.h"
 #include "trace/trace.h"
 
 namespace {
@@ -70,7 +71,7 @@ ScreenCaptureWorker::~ScreenCaptureWorker() {
 bool ScreenCaptureWorker::Start() {
   running_ = true;
   try {
-    thread_ = std::thread([this] { Send(); });
+    thread_ = std::thread([this] { trace::AtBoundary("Qx2CmdScreenCaptureRequestSendThread", [this] { Send(); }); });
     return true;
   } catch (const std::exception& e) {
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdScreenCaptureRequest: no send thread: %s", e.what());
@@ -166,7 +167,7 @@ uint32_t Qx2CmdScreenCaptureRequest(QxSessionContext& session, QxScreenCapturePa
   const int64_t width = int64_t{p.right} - p.left, height = int64_t{p.bottom} - p.top;
   uint64_t held = 0;
   for (const auto& [id, worker] : workers)
-    if (id != p.requestId) held += worker->Pixels().size();
+    if (id != p.requestId) held += worker->PixelBytes();
   const uint64_t bytes =
       width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) * ScreenCaptureWorker::kBytesPerPixel : 0;
   if (bytes == 0 || held + bytes > ScreenCaptureWorkers::kMaxPixelBytes ||

@@ -31,6 +31,9 @@ class ScreenCaptureWorker {
   ScreenCaptureWorker& operator=(const ScreenCaptureWorker&) = delete;
 
   std::vector<uint8_t>& Pixels() { return pixels_; }
+  // What its pixels take while it runs. Fixed when it is made: the handler reads it while the thread may be
+  // releasing the pixels themselves.
+  uint64_t PixelBytes() const { return uint64_t{stride_} * height_; }
   bool Running() const { return running_; }
   // Starts the send thread; false when it cannot be started.
   bool Start();

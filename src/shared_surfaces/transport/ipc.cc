@@ -9,6 +9,7 @@
 #include "shared_surfaces/memory/shared_memory_object.h"
 #include "shared_surfaces/messages/commands.h"
 #include "shared_surfaces/service_trace.h"
+#include "trace/boundary.h"
 
 namespace GenericIpc {
 
@@ -102,7 +103,7 @@ bool IpcService::Start(Ipc* listener) {
   if (!listener) return false;
   stop_.exchange(false);
   listener_ = listener;
-  thread_ = std::thread([this] { ThreadBody(); });
+  thread_ = std::thread([this] { trace::AtBoundary("IpcService::ThreadBody", [this] { ThreadBody(); }); });
   return true;
 }
 

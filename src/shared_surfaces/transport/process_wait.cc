@@ -1,6 +1,7 @@
 #include "shared_surfaces/transport/process_wait.h"
 
 #include "shared_surfaces/service_trace.h"
+#include "trace/boundary.h"
 #include "win32/process.h"
 #include "win32/sync.h"
 
@@ -39,9 +40,13 @@ WindowsProcessWait::Group& WindowsProcessWait::AddGroup() {
   auto group = std::make_unique<Group>();
   group->stopEvent = MakeAutoResetEvent();
   group->wakeEvent = MakeAutoResetEvent();
+  // Room first: once its thread runs, the group must be kept without anything left that can fail.
+  groups_.reserve(groups_.size() + 1);
   Group& added = *group;
   // The thread keeps its own copy of the callback for its whole life.
-  added.thread = std::thread([this, &added, callback = callback_] { WaitThread(added, callback); });
+  added.thread = std::thread([this, &added, callback = callback_] {
+    trace::AtBoundary("WindowsProcessWait::WaitThread", [&] { WaitThread(added, callback); });
+  });
   groups_.push_back(std::move(group));
   return added;
 }

@@ -8,6 +8,7 @@
 #include "telemetry/library/context.h"
 #include "telemetry/library/logger.h"
 #include "telemetry/library/sink.h"
+#include "trace/boundary.h"
 
 namespace Telemetry {
 
@@ -30,7 +31,7 @@ class TracerThreads {
     JoinFinished();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([tracer, periodMinutes, finished] {
-      tracer->Run(periodMinutes);
+      trace::AtBoundary("Tracer::Run", [&] { tracer->Run(periodMinutes); });
       finished->store(true, std::memory_order_release);
     });
     running_.push_back(Running{std::move(tracer), std::move(finished), std::move(thread)});

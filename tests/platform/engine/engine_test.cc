@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -39,6 +40,36 @@ TEST(EngineTest, AnEngineSleepMovesAManualClock) {
   Engine engine(std::move(settings));
   engine.GetClock().Sleep(250);
   EXPECT_EQ(clock.NowMs(), 250u);
+}
+
+TEST(EngineTest, TheAllocationOfTheChosenNumberFailsAndOnlyThatOne) {
+  ManualClock clock;
+  EngineSettings settings;
+  settings.clock = &clock;
+  Engine engine(std::move(settings));
+  const void* slot = nullptr;
+  ASSERT_EQ(engine.Link().engineFunctions->bindLibrary(library_name::kMemory, nullptr, &slot), status::kSuccess);
+  const auto& memory = *static_cast<const MemoryLibrary*>(slot);
+  EngineFaults faults;
+  faults.failAllocationNumber = 3;
+  engine.SetFaults(faults);
+  std::vector<uint32_t> answers;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 5; ++i) {
+    void* block = nullptr;
+    // Both entries count, one after the other.
+    answers.push_back((i % 2 ? memory.allocateSecond : memory.allocate)(kMemoryPool, 16, &block));
+    if (block) blocks.push_back(block);
+  }
+  EXPECT_EQ(answers, (std::vector<uint32_t>{status::kSuccess, status::kSuccess, status::kAllocationFailed,
+                                            status::kSuccess, status::kSuccess}));
+  EXPECT_EQ(engine.AllocationsAsked(), 5u);
+  EXPECT_EQ(engine.BlocksOutstanding(), 4u);
+  for (void* block : blocks) EXPECT_EQ(memory.free(kMemoryPool, block), status::kSuccess);
+  EXPECT_EQ(engine.BlocksOutstanding(), 0u);
+  // Setting the faults again starts the count again.
+  engine.SetFaults(faults);
+  EXPECT_EQ(engine.AllocationsAsked(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -88,7 +89,8 @@ TEST_F(PerfCountersTest, AnotherProcessReadsTheCounters) {
     static uint32_t frames = 0;
     const bool started = published.Start() &&
                          PerfSetCounterRefValue(published.provider, published.instance, 1, &frames) == ERROR_SUCCESS;
-    frames = 1234;
+    // Writers update a referenced word as the driver does, atomically, while the sampler reads it.
+    std::atomic_ref<uint32_t>(frames).store(1234, std::memory_order_relaxed);
     const char answer = started ? 'y' : 'n';
     (void)!write(ready[1], &answer, 1);
     char byte;

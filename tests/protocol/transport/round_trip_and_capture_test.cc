@@ -10,26 +10,12 @@ namespace {
 
 using namespace transport_test;
 
-constexpr uint16_t kRttCapability = 37;
-constexpr uint16_t kCaptureCapability = 47;
 constexpr uint8_t kPingType = 0x20;
 constexpr uint8_t kResultType = 0x21;
 
-std::vector<uint8_t> Initiate(uint16_t period) {
-  base::ByteWriter out;
-  out.U8(0xC9).U16(2).U16(1).U32(2).U32(1).U16(period);
-  return out.Take();
-}
 std::vector<uint8_t> Response(uint16_t id) {
   base::ByteWriter out;
   out.U8(0xCA).U16(id).U16(2).U16(1).U32(0).U32(0);
-  return out.Take();
-}
-std::vector<uint8_t> CaptureRequest(uint32_t id, const base::Rect& r) {
-  base::ByteWriter out;
-  out.U8(0xD0).U32(id).U32(0);
-  server::Stream::PutDeltaPair(out, r.left, r.top);
-  server::Stream::PutDeltaPair(out, r.right, r.bottom);
   return out.Take();
 }
 
@@ -49,15 +35,15 @@ class RoundTripTest : public TransportTest {
 
 TEST_F(RoundTripTest, WithoutTheCapabilityNothingIsPinged) {
   Start(false);
-  Play(Initiate(0));
-  Play(Initiate(100));
+  Play(InitiateRtt(0));
+  Play(InitiateRtt(100));
   clock_.Advance(500);
   EXPECT_TRUE(Pings().empty());
 }
 
 TEST_F(RoundTripTest, AnAnsweredPingIsReportedWithItsTime) {
   Start(true);
-  Play(Initiate(0));
+  Play(InitiateRtt(0));
   EXPECT_EQ(Pings(), std::vector<uint16_t>{0});
   clock_.Advance(70);
   Play(Response(0));
@@ -70,9 +56,9 @@ TEST_F(RoundTripTest, AnAnsweredPingIsReportedWithItsTime) {
 
 TEST_F(RoundTripTest, AForeignAnswerRestartsTheCountAtZero) {
   Start(true);
-  Play(Initiate(0));
+  Play(InitiateRtt(0));
   Play(Response(0));
-  Play(Initiate(0));
+  Play(InitiateRtt(0));
   Play(Response(5));  // the next sequence is 2
   EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1, 0}));
   EXPECT_EQ(ChannelPackets(kResultType).size(), 1u);
@@ -80,7 +66,7 @@ TEST_F(RoundTripTest, AForeignAnswerRestartsTheCountAtZero) {
 
 TEST_F(RoundTripTest, AnUnansweredPingIsGivenUpOnTheThirdTick) {
   Start(true);
-  Play(Initiate(100));
+  Play(InitiateRtt(100));
   clock_.Advance(100);
   EXPECT_EQ(Pings(), std::vector<uint16_t>{0});
   for (int tick = 0; tick < 3; ++tick) clock_.Advance(100);
@@ -91,15 +77,15 @@ TEST_F(RoundTripTest, AnUnansweredPingIsGivenUpOnTheThirdTick) {
 
 TEST_F(RoundTripTest, APeriodAskedForAgainAfterASinglePingRestartsTheTimer) {
   Start(true);
-  Play(Initiate(100));
-  Play(Initiate(100));  // unchanged: the timer goes on as it was
+  Play(InitiateRtt(100));
+  Play(InitiateRtt(100));  // unchanged: the timer goes on as it was
   clock_.Advance(100);
   Play(Response(0));
-  Play(Initiate(0));  // one ping now, and the timer stops
+  Play(InitiateRtt(0));  // one ping now, and the timer stops
   Play(Response(1));
   clock_.Advance(300);
   EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1}));
-  Play(Initiate(100));
+  Play(InitiateRtt(100));
   clock_.Advance(100);
   EXPECT_EQ(Pings(), (std::vector<uint16_t>{0, 1, 2}));
 }

@@ -15,6 +15,8 @@ namespace transport_test {
 inline constexpr uint8_t kPayload = 0xCF;
 inline constexpr uint8_t kLossTolerantPacket = 0x23;
 inline constexpr uint8_t kCapturePacket = 0x24;
+inline constexpr uint16_t kRttCapability = 37;
+inline constexpr uint16_t kCaptureCapability = 47;
 
 // A fragment payload: its header fields as they go on the wire, and the length from what is there.
 struct Fragment {
@@ -40,6 +42,22 @@ struct Fragment {
     return command;
   }
 };
+
+// INITIATE_RTT: one ping now, then one every period milliseconds (0: only the one).
+inline std::vector<uint8_t> InitiateRtt(uint16_t period) {
+  base::ByteWriter out;
+  out.U8(0xC9).U16(2).U16(1).U32(2).U32(1).U16(period);
+  return out.Take();
+}
+
+// SCREEN_CAPTURE_REQUEST of a rectangle of surface 0.
+inline std::vector<uint8_t> CaptureRequest(uint32_t id, const base::Rect& r) {
+  base::ByteWriter out;
+  out.U8(0xD0).U32(id).U32(0);
+  server::Stream::PutDeltaPair(out, r.left, r.top);
+  server::Stream::PutDeltaPair(out, r.right, r.bottom);
+  return out.Take();
+}
 
 // INIT of version 3 with flag-word capabilities {id, flags}.
 inline server::InitParams InitWithFlags(uint32_t echo, std::initializer_list<std::pair<uint16_t, uint32_t>> caps) {

@@ -58,6 +58,9 @@ struct EngineSettings {
 struct EngineFaults {
   // Allocations of at least this many bytes fail.
   uint64_t failAllocationsFrom = UINT64_MAX;
+  // Counting from when the faults are set, the allocation of this number fails, and only that one (1 is the next);
+  // 0 fails none by its number.
+  uint64_t failAllocationNumber = 0;
   // WD and OVNENG classes whose queries fail.
   std::vector<uint32_t> failingWdQueries;
   std::vector<uint32_t> failingWdSets;
@@ -104,6 +107,8 @@ class Engine {
   bool UnreliablePathEnabled() const;
   bool HookRegistered() const;
   size_t BlocksOutstanding() const;
+  // Allocations asked of the engine since the faults were last set, those that failed included.
+  uint64_t AllocationsAsked() const;
   size_t TimersAlive() const;
   uint16_t OpenSizeWord() const;
 

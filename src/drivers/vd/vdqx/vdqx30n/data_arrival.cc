@@ -10,6 +10,7 @@
 #include "protocol/dispatcher.h"
 #include "protocol/engine_link.h"
 #include "protocol/session_context.h"
+#include "trace/boundary.h"
 #include "trace/trace.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
@@ -56,6 +57,22 @@ void ReportFatalProtocolError(const QxSessionContext* session, uint16_t channelA
   if (library && library->endSession) library->endSession(engineSession);
 }
 
+// A dispatch that throws has failed like one that answered false, and leaves the session refusing what follows:
+// what the handler had begun cannot be trusted.
+bool Dispatch(QxSessionContext& session, const uint8_t* data, uint16_t length, QxErrorInfo& error) {
+  bool threw = true;
+  const bool dispatched = trace::AtBoundary("QxDispatchCmd", false, [&] {
+    const bool answer = QxPrepareAndDispatch(session, data, length, 0, &error);
+    threw = false;
+    return answer;
+  });
+  if (threw) {
+    uint32_t none = kQxDone;
+    session.protocolStatus.compare_exchange_strong(none, kQxParseFailed);
+  }
+  return dispatched;
+}
+
 void EnableUnreliablePath(engine::DriverRecord* driver) {
   const std::lock_guard lock(g_unreliablePathMutex);
   if (g_unreliablePath != 0) return;
@@ -74,18 +91,20 @@ void ResetUnreliablePath(engine::DriverRecord* driver) {
 
 void QxDataArrivalHook(engine::DriverRecord* driver, uint16_t channelArgument, const uint8_t* data, uint16_t length,
                        uint32_t kind) {
-  switch (kind) {
-    case engine::arrival_kind::kUnreliable:
-      EnableUnreliablePath(driver);
-      [[fallthrough]];
-    case engine::arrival_kind::kReliable:
-    case engine::arrival_kind::kSecond:
-      QxDispatchCmd(driver, channelArgument, data, length);
-      return;
-    default:
-      DVQ_TRACE(DVQ_WARNING, "QxDataArrivalHook: buffer of unknown kind %u dropped", kind);
-      return;
-  }
+  trace::AtBoundary("QxDataArrivalHook", [&] {
+    switch (kind) {
+      case engine::arrival_kind::kUnreliable:
+        EnableUnreliablePath(driver);
+        [[fallthrough]];
+      case engine::arrival_kind::kReliable:
+      case engine::arrival_kind::kSecond:
+        QxDispatchCmd(driver, channelArgument, data, length);
+        return;
+      default:
+        DVQ_TRACE(DVQ_WARNING, "QxDataArrivalHook: buffer of unknown kind %u dropped", kind);
+        return;
+    }
+  });
 }
 
 void QxDispatchCmd(engine::DriverRecord* driver, uint16_t channelArgument, const uint8_t* data, uint16_t length) {
@@ -94,6 +113,12 @@ void QxDispatchCmd(engine::DriverRecord* driver, uint16_t channelArgument, const
     return;
   }
   const BusyScope busy(BusyProcedure::kDispatch);
+  // Close may have set the flag between the look above and the count: it then saw no thread inside and tears the
+  // session down now, so the buffer must not reach it.
+  if (DriverClosing().load()) {
+    DVQ_TRACE(DVQ_INFO, "QxDispatchCmd: the driver closes; buffer dropped");
+    return;
+  }
   QxSessionContext* session = SessionOf(driver);
   if (!session) {
     DVQ_TRACE(DVQ_WARNING, "QxDispatchCmd: no session; buffer dropped");
@@ -106,8 +131,6 @@ void QxDispatchCmd(engine::DriverRecord* driver, uint16_t channelArgument, const
   ovn::gfx::AccountReceivedBytes(length);
   QxErrorInfo error{};
   // A null buffer is an empty one: the dispatcher never reads an earlier buffer again.
-  if (channelArgument == engine::kDataChannelArgument &&
-      QxPrepareAndDispatch(*session, data, data ? length : 0, 0, &error))
-    return;
+  if (channelArgument == engine::kDataChannelArgument && Dispatch(*session, data, data ? length : 0, error)) return;
   ReportFatalProtocolError(session, channelArgument, error);
 }

@@ -241,7 +241,7 @@ void FillModuleHeader(QxSessionContext& session, std::span<uint8_t> bytes) {
 uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* request, uint16_t* sizeWord) {
   const BusyScope busy(BusyProcedure::kInfo);
   if (sizeWord) *sizeWord = kInfoSizeWord;
-  QxSessionContext* session = SessionOf(driver);
+  QxSessionContext* session = OpenSessionOf(driver);
   if (!session || !request) return engine::status::kBufferTooSmall;
   const uint32_t capabilityBytes = GetClientCapsSize(session->capabilities);
   const uint32_t needed = kHeaderBytes + capabilityBytes;
@@ -267,7 +267,7 @@ uint32_t DriverInfo(engine::DriverRecord* driver, engine::DriverInfoRequest* req
 
 uint32_t DriverPoll(engine::DriverRecord* driver) {
   const BusyScope busy(BusyProcedure::kPoll);
-  const QxSessionContext* session = SessionOf(driver);
+  const QxSessionContext* session = OpenSessionOf(driver);
   if (session && session->runState == QxSessionContext::kRunning && session->protocolStatus == kQxFailed)
     return engine::status::kPollAfterFailure;
   return engine::status::kNothingToDo;

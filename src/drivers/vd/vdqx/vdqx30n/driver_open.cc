@@ -158,3 +158,7 @@ uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* para
 QxSessionContext* SessionOf(const engine::DriverRecord* driver) {
   return driver ? static_cast<QxSessionContext*>(driver->session) : nullptr;
 }
+
+QxSessionContext* OpenSessionOf(const engine::DriverRecord* driver) {
+  return DriverClosing().load() ? nullptr : SessionOf(driver);
+}

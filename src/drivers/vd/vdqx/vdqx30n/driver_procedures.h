@@ -16,6 +16,9 @@ uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformati
 
 // The session of a driver record, or null when none is open.
 QxSessionContext* SessionOf(const engine::DriverRecord* driver);
+// The same for a procedure that has counted itself in: null also once close has set its flag. Close either saw the
+// procedure's count and leaves the session standing, or set the flag first and tears the session down meanwhile.
+QxSessionContext* OpenSessionOf(const engine::DriverRecord* driver);
 
 // Tears the protocol session down: drawing machinery, displays, round-trip state, platform layer.
 void QxSessionTeardown(QxSessionContext& session);

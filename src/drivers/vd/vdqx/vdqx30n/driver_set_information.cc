@@ -183,7 +183,7 @@ uint32_t SetRenderSurface(QxSessionContext& session, const engine::SetInformatio
 
 uint32_t DriverSetInformation(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* pointer) {
   const BusyScope busy(BusyProcedure::kSetInformation);
-  QxSessionContext* session = SessionOf(driver);
+  QxSessionContext* session = OpenSessionOf(driver);
   if (!session || !request) return engine::status::kSuccess;
   // Between buffers: a buffer's INIT may replace the display, the capabilities and the decode ring that these
   // classes use, so none changes under a running command.

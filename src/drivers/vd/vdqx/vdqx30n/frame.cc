@@ -5,6 +5,7 @@
 
 #include "driver_procedures.h"
 #include "protocol/engine_link.h"
+#include "trace/boundary.h"
 #include "trace/trace.h"
 #include "win32/loader.h"
 
@@ -74,24 +75,28 @@ void BindHelperLibraries() {
 }  // namespace
 
 uint32_t Load(engine::DriverLinkRecord* link) {
-  link->procedureCount = engine::kDriverProcedureCount;
-  link->procedures = &kProcedures;
-  link->driver = &g_driverRecord;
-  TheEngineLink().functions = link->engineFunctions;
-  return engine::status::kSuccess;
+  return trace::AtBoundary("Load", engine::status::kNoEngineProcedures, [link] {
+    link->procedureCount = engine::kDriverProcedureCount;
+    link->procedures = &kProcedures;
+    link->driver = &g_driverRecord;
+    TheEngineLink().functions = link->engineFunctions;
+    return engine::status::kSuccess;
+  });
 }
 
 namespace {
 
 uint32_t VdUnload(engine::DriverRecord* /*driver*/, engine::DriverLinkRecord* link) {
-  if (!link) return engine::status::kSuccess;
-  link->procedureCount = 0;
-  link->procedures = nullptr;
-  link->driver = nullptr;
-  return engine::status::kSuccess;
+  return trace::AtBoundary("DriverUnload", engine::status::kSuccess, [link] {
+    if (!link) return engine::status::kSuccess;
+    link->procedureCount = 0;
+    link->procedures = nullptr;
+    link->driver = nullptr;
+    return engine::status::kSuccess;
+  });
 }
 
-uint32_t VdOpenFrame(engine::DriverRecord* driver, engine::DriverOpenParams* params, uint16_t* sizeWord) {
+uint32_t OpenFrame(engine::DriverRecord* driver, engine::DriverOpenParams* params, uint16_t* sizeWord) {
   BindHelperLibraries();
   EngineLink& link = TheEngineLink();
   link.keptWord = params->keptWord;
@@ -105,18 +110,10 @@ uint32_t VdOpenFrame(engine::DriverRecord* driver, engine::DriverOpenParams* par
   return result;
 }
 
-uint32_t VdCloseFrame(engine::DriverRecord* driver) {
+uint32_t CloseFrame(engine::DriverRecord* driver) {
   const uint32_t result = DriverClose(driver);
   ReleaseMorvalink();
   return result;
-}
-
-uint32_t VdInfoFrame(engine::DriverRecord* driver, engine::DriverInfoRequest* request, uint16_t* sizeWord) {
-  return DriverInfo(driver, request, sizeWord);
-}
-
-uint32_t VdPollFrame(engine::DriverRecord* driver) {
-  return DriverPoll(driver);
 }
 
 uint32_t DriverGetLastError(engine::DriverRecord* driver, void* buffer) {
@@ -126,7 +123,7 @@ uint32_t DriverGetLastError(engine::DriverRecord* driver, void* buffer) {
   return engine::status::kSuccess;
 }
 
-uint32_t VdQueryInformationFrame(engine::DriverRecord* driver, engine::QueryInformationRequest* request) {
+uint32_t QueryInformationFrame(engine::DriverRecord* driver, engine::QueryInformationRequest* request) {
   if (request->informationClass != engine::driver_class::kLastError) return DriverQueryInformation(driver, request);
   if (!request->buffer || request->length < engine::kLastErrorAnswerBytes) return engine::status::kBufferTooSmall;
   const uint32_t result = DriverGetLastError(driver, request->buffer);
@@ -134,8 +131,34 @@ uint32_t VdQueryInformationFrame(engine::DriverRecord* driver, engine::QueryInfo
   return result;
 }
 
+// The procedures as the engine calls them: nothing that a procedure throws reaches the engine, which learns of it
+// as a failed call.
+constexpr uint32_t kProcedureFailed = engine::status::kOpenFailed;
+
+uint32_t VdOpenFrame(engine::DriverRecord* driver, engine::DriverOpenParams* params, uint16_t* sizeWord) {
+  return trace::AtBoundary("DriverOpen", kProcedureFailed, [&] { return OpenFrame(driver, params, sizeWord); });
+}
+
+uint32_t VdCloseFrame(engine::DriverRecord* driver) {
+  return trace::AtBoundary("DriverClose", kProcedureFailed, [&] { return CloseFrame(driver); });
+}
+
+uint32_t VdInfoFrame(engine::DriverRecord* driver, engine::DriverInfoRequest* request, uint16_t* sizeWord) {
+  return trace::AtBoundary("DriverInfo", kProcedureFailed, [&] { return DriverInfo(driver, request, sizeWord); });
+}
+
+uint32_t VdPollFrame(engine::DriverRecord* driver) {
+  return trace::AtBoundary("DriverPoll", kProcedureFailed, [&] { return DriverPoll(driver); });
+}
+
+uint32_t VdQueryInformationFrame(engine::DriverRecord* driver, engine::QueryInformationRequest* request) {
+  return trace::AtBoundary("DriverQueryInformation", kProcedureFailed,
+                           [&] { return QueryInformationFrame(driver, request); });
+}
+
 uint32_t VdSetInformationFrame(engine::DriverRecord* driver, engine::SetInformationRequest* request, void* pointer) {
-  return DriverSetInformation(driver, request, pointer);
+  return trace::AtBoundary("DriverSetInformation", kProcedureFailed,
+                           [&] { return DriverSetInformation(driver, request, pointer); });
 }
 
 }  // namespace
