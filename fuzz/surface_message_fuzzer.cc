@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,19 +50,31 @@ void ReadAndWriteAgain(std::span<const uint8_t> bytes) {
   if (gbuffer::ReadRecord<Record>(once).Serialize() != once) std::abort();
 }
 
+// A block again, made as the writing side makes it.
+std::optional<gbuffer::SurfaceExData> BlockOf(const gbuffer::SurfaceExData& block, const gbuffer::Serializer& record) {
+  return gbuffer::MakeSurfaceExData(record, block.objectVersion,
+                                    static_cast<gbuffer::SurfaceMessageType>(block.messageType), 0);
+}
+std::optional<gbuffer::ConnectExData> BlockOf(const gbuffer::ConnectExData& block, const gbuffer::Serializer& record) {
+  return gbuffer::MakeConnectExData(record, block.connectVersion);
+}
+
 template <typename Record, typename Block>
-void ReadFromBlockAndWriteAgain(Block block) {
+void ReadFromBlockAndWriteAgain(const Block& block) {
+  std::optional<Block> again;
   std::vector<uint8_t> once;
   try {
-    once = Record::FromBlock(block).Serialize();
+    const Record record = Record::FromBlock(block);
+    once = record.Serialize();
+    again = BlockOf(block, record);
   } catch (const std::exception&) {
     return;
   }
-  if (once.size() > gbuffer::kBlockDataBytes) return;
-  block.data = {};
-  std::copy(once.begin(), once.end(), block.data.begin());
-  block.dataSize = static_cast<uint32_t>(once.size());
-  if (Record::FromBlock(block).Serialize() != once) std::abort();
+  if (!again) {
+    if (once.size() <= gbuffer::kBlockDataBytes) std::abort();  // a record that fits must make a block
+    return;
+  }
+  if (Record::FromBlock(*again).Serialize() != once) std::abort();
 }
 
 void ReadRecords(std::span<const uint8_t> message) {

@@ -67,6 +67,7 @@ void Tick(void*) {
 }
 
 TEST_F(PlatformLayerTest, NewTimersWaitUntilTheirUserEnablesThem) {
+  g_ticks = 0;
   engine::TimerHandle timer = nullptr;
   ASSERT_TRUE(platform_->createTimer(nullptr, Tick, &timer));
   clock_.Advance(20000);

@@ -201,18 +201,25 @@ TEST_F(DecoderProbeTest, TheResultMapIsLoadedAndSavedWhole) {
 }
 
 TEST_F(DecoderProbeTest, TheProcessWideProbeIsMadeByItsFirstTest) {
-  auto scripted = std::make_shared<ScriptedDecoderLibrary>();
-  scripted->frameDecodes = true;
-  DefaultDecodeTester() = scripted;
-  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), 0u);
-  EXPECT_FALSE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
-  EXPECT_EQ(GetLastTaskResult(), 0u);
-  EXPECT_TRUE(DecodeSingleFrame(SingleFrameTests(), true));
-  EXPECT_TRUE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
-  EXPECT_EQ(GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
-  EXPECT_EQ(GetFramesPerSecond(kCodecH265, kFormatYuv444_8Bit), 1u);
-  EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), uint32_t{kCodecH265});
-  EXPECT_EQ(scripted->singleFrames, 1);
+  // The process keeps the probe that its first caller made: only a process of its own has none yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto scripted = std::make_shared<ScriptedDecoderLibrary>();
+        scripted->frameDecodes = true;
+        DefaultDecodeTester() = scripted;
+        EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), 0u);
+        EXPECT_FALSE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+        EXPECT_EQ(GetLastTaskResult(), 0u);
+        EXPECT_TRUE(DecodeSingleFrame(SingleFrameTests(), true));
+        EXPECT_TRUE(IsSupported(kCodecH265, kFormatYuv444_8Bit));
+        EXPECT_EQ(GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+        EXPECT_EQ(GetFramesPerSecond(kCodecH265, kFormatYuv444_8Bit), 1u);
+        EXPECT_EQ(GetSupportedCodecs(kFormatYuv444_8Bit), uint32_t{kCodecH265});
+        EXPECT_EQ(scripted->singleFrames, 1);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "analytics_machine.h"
 #include "telemetry/library/analytics_install_folder.h"
 #include "telemetry/library/analytics_legacy_loader.h"
@@ -77,12 +79,19 @@ TEST_F(AnalyticsLoaderTest, OptionalFunctionsMayBeMissingButTheV2SendMayNot) {
 }
 
 TEST_F(AnalyticsLoaderTest, RelativeAndOverlongPathsAreNeverLoaded) {
-  OvnAnalytics relative;
-  EXPECT_FALSE(relative.Load("Pelorin\\AnalyticsInterface.dll"));
-  OvnAnalytics overlong;
-  EXPECT_FALSE(overlong.Load("C:\\" + std::string(300, 'a') + "\\AnalyticsInterface.dll"));
-  EXPECT_FALSE(LoadAnalyticsLibraryLegacy(("C:\\" + std::string(300, 'a')).c_str(), true));
-  EXPECT_EQ(LegacyLogEventWithProperties("t", "n", nullptr, 1, nullptr, 0, true), 0);
+  // The analytics library stays loaded once the process has loaded it: only a process of its own has not.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OvnAnalytics relative;
+        EXPECT_FALSE(relative.Load("Pelorin\\AnalyticsInterface.dll"));
+        OvnAnalytics overlong;
+        EXPECT_FALSE(overlong.Load("C:\\" + std::string(300, 'a') + "\\AnalyticsInterface.dll"));
+        EXPECT_FALSE(LoadAnalyticsLibraryLegacy(("C:\\" + std::string(300, 'a')).c_str(), true));
+        EXPECT_EQ(LegacyLogEventWithProperties("t", "n", nullptr, 1, nullptr, 0, true), 0);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AnalyticsLoaderTest, TheFirstCompleteConfigurationStays) {

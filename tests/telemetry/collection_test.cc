@@ -108,6 +108,9 @@ TEST_F(MonitorCollectionTest, AnEmptyLayoutIsRefusedWithoutTouchingTheSessionTyp
 
 class CodecCollectionTest : public ::testing::Test {
  protected:
+  // Each test collects into a collector of its own: the process keeps one across sessions.
+  CodecCollectionTest() { Telemetry::Instance().Reset(); }
+
   static void Result(const std::u16string& adapter, const std::u16string& codec, const std::u16string& format,
                      DWORD supported, std::optional<DWORD> fps) {
     const std::u16string path =

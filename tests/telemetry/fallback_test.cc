@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "analytics_machine.h"
 #include "protocol/images/flush_frame.h"
 #include "protocol_fixture.h"
@@ -27,16 +29,23 @@ class FallbackTest : public protocol_test::ProtocolTest {
 };
 
 TEST_F(FallbackTest, TwoFallbacksSendOneFallbackEvent) {
-  session->display = &display_;
-  for (int fallback = 0; fallback < 2; ++fallback) {
-    session->imageScalingAllowed = 1;
-    ASSERT_TRUE(FlushFrame(*session, 1, fallback + 1, 0, 0));
-    EXPECT_EQ(session->imageScalingAllowed, 0u);
-  }
-  session->display = nullptr;
-  const auto events = machine_.EventsNamed(ovn::gfx::telemetry::kFallbackEventName);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["properties"], nlohmann::json({{"hwToSWFallback", "true"}}));
+  // The fallback is sent once per process: only a process of its own has not sent it yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        session->display = &display_;
+        for (int fallback = 0; fallback < 2; ++fallback) {
+          session->imageScalingAllowed = 1;
+          ASSERT_TRUE(FlushFrame(*session, 1, fallback + 1, 0, 0));
+          EXPECT_EQ(session->imageScalingAllowed, 0u);
+        }
+        session->display = nullptr;
+        const auto events = machine_.EventsNamed(ovn::gfx::telemetry::kFallbackEventName);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]["properties"], nlohmann::json({{"hwToSWFallback", "true"}}));
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

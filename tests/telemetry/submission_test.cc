@@ -19,6 +19,9 @@ using telemetry_testing::TraceLines;
 
 class SubmissionTest : public ::testing::Test {
  protected:
+  // Each test submits a collector of its own: the process keeps one across sessions.
+  SubmissionTest() { Telemetry::Instance().Reset(); }
+
   AnalyticsMachine machine_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "../protocol_fixture.h"
 #include "../recording_display.h"
+#include "display/video/fec_duplicate_filter.h"
 #include "protocol/commands/image_blit_workers.h"
 #include "protocol/commands/video_blit_worker.h"
 #include "protocol/loss_tolerant/video_context_commands.h"
@@ -73,12 +74,15 @@ class VideoDisplay : public protocol_test::RecordingDisplay {
 
 constexpr uint8_t kReference = 0x01;
 constexpr uint8_t kDependent = 0x00;
+constexpr uint32_t kNoTestStream = 0xFFFFFFFF;
 
 class LossTolerantVideoTest : public protocol_test::ProtocolTest {
  protected:
   LossTolerantVideoTest() {
     session->display = &display;
     ResetLossTolerantVideo();
+    // The duplicate filter is the process's and restarts only on another stream: this one is none of the tests'.
+    ovn::gfx::FecIsDuplicate(0, kNoTestStream);
   }
   ~LossTolerantVideoTest() override { session->display = nullptr; }
 
