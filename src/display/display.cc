@@ -387,16 +387,14 @@ int32_t Display::PresentNormal(GfxSurface* primary, FrameStatistics* stats, Fram
   if (!stats) {
     if (frame.startNs) {
       DVQ_TRACE(DVQ_INFO, "Display::FlushScreen: frame of %lld ms not counted",
-                (long long)((SteadyNowNs() - frame.startNs) / 1'000'000));
-      frame.totalMs = 0;
-      frame.startNs = 0;
+                (long long)(StopAccumulator(frame, SteadyNowNs()) / kNsPerMs));
+      frame.totalNs = 0;
     }
     return result;
   }
   if (frame.startNs) {
-    frame.totalMs += (SteadyNowNs() - frame.startNs) / 1'000'000;
-    frame.startNs = 0;
-    DVQ_TRACE(DVQ_INFO, "Display::FlushScreen: frame of %lld ms", (long long)frame.totalMs);
+    StopAccumulator(frame, SteadyNowNs());
+    DVQ_TRACE(DVQ_INFO, "Display::FlushScreen: frame of %lld ms", (long long)(frame.totalNs / kNsPerMs));
   }
   frameTimings_.Update(record, SteadyNowNs());
   FillStatistics(*stats, record);

@@ -1,5 +1,7 @@
 #include "display/frame_timings.h"
 
+#include "display/profile.h"
+
 namespace ovn::gfx {
 namespace {
 
@@ -19,8 +21,8 @@ void FrameTimings::Update(FrameTimingRecord& record, int64_t nowNs) {
   Sample sample{nowNs, {}};
   for (int slot = 0; slot < kSlots; ++slot) {
     TimingAccumulator& accumulator = Accumulator(record, slot);
-    sample.totals[slot] = accumulator.totalMs;
-    accumulator.totalMs = 0;
+    sample.totals[slot] = accumulator.totalNs;
+    accumulator.totalNs = 0;
     sums_[slot] += sample.totals[slot];
   }
   samples_.push_back(sample);
@@ -31,7 +33,8 @@ void FrameTimings::Update(FrameTimingRecord& record, int64_t nowNs) {
 
   const uint32_t frames = Frames();
   record.framesInLastSecond = frames;
-  const auto average = [&](int slot) { return float(sums_[slot]) / float(frames); };
+  // Averages are milliseconds per frame, of totals kept in nanoseconds.
+  const auto average = [&](int slot) { return float(double(sums_[slot]) / double(kNsPerMs) / double(frames)); };
   record.av1 = average(kAv1);
   record.h265 = average(kH265);
   record.h264 = average(kH264);

@@ -23,10 +23,10 @@ class FrameTimings {
  private:
   struct Sample {
     int64_t timeNs = 0;
-    std::array<int64_t, 8> totals{};
+    std::array<int64_t, 8> totals{};  // nanoseconds
   };
   std::deque<Sample> samples_;
-  std::array<int64_t, 8> sums_{};
+  std::array<int64_t, 8> sums_{};  // nanoseconds
 };
 
 }  // namespace ovn::gfx

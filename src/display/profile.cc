@@ -6,8 +6,6 @@
 namespace ovn::gfx {
 namespace {
 
-constexpr int64_t kNsPerMs = 1'000'000;
-
 // The accumulator that the command hooks time, or null for the kinds they do not.
 TimingAccumulator* CommandAccumulator(GfxRenderer* renderer, uint32_t kind) {
   if (!renderer) return nullptr;
@@ -44,20 +42,31 @@ TimingAccumulator* AccumulatorOf(FrameTimingRecord& record, uint32_t kind) {
 
 int64_t SteadyNowNs() {
   constexpr int64_t kNsPerSecond = 1'000'000'000;
-  LARGE_INTEGER count{}, frequency{};
+  // The counter's frequency is fixed at boot, so it is asked for once.
+  static const int64_t perSecond = [] {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart > 0 ? frequency.QuadPart : kNsPerSecond;
+  }();
+  LARGE_INTEGER count{};
   QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  const int64_t perSecond = frequency.QuadPart > 0 ? frequency.QuadPart : kNsPerSecond;
   const int64_t now = count.QuadPart / perSecond * kNsPerSecond + count.QuadPart % perSecond * kNsPerSecond / perSecond;
   return now ? now : 1;
 }
 
+int64_t StopAccumulator(TimingAccumulator& accumulator, int64_t nowNs) {
+  if (accumulator.startNs == 0) return 0;
+  const int64_t elapsedNs = nowNs - accumulator.startNs;
+  accumulator.totalNs += elapsedNs;
+  accumulator.startNs = 0;
+  return elapsedNs;
+}
+
 int64_t ProfileCall::Stop() {
-  int64_t& start = accumulator ? accumulator->startNs : startNs;
-  if (start == 0) return 0;
-  const int64_t elapsedMs = (SteadyNowNs() - start) / kNsPerMs;
-  if (accumulator) accumulator->totalMs += elapsedMs;
-  start = 0;
+  if (accumulator) return StopAccumulator(*accumulator, SteadyNowNs()) / kNsPerMs;
+  if (startNs == 0) return 0;
+  const int64_t elapsedMs = (SteadyNowNs() - startNs) / kNsPerMs;
+  startNs = 0;
   return elapsedMs;
 }
 
@@ -78,10 +87,7 @@ bool ProfileCommandBegin(GfxRenderer* renderer, uint32_t kind) {
 float ProfileCommandEnd(GfxRenderer* renderer, uint32_t kind) {
   TimingAccumulator* accumulator = CommandAccumulator(renderer, kind);
   if (!accumulator || accumulator->startNs == 0) return 0.0f;
-  const int64_t elapsedNs = SteadyNowNs() - accumulator->startNs;
-  accumulator->totalMs += elapsedNs / kNsPerMs;
-  accumulator->startNs = 0;
-  return float(elapsedNs) / float(kNsPerMs);
+  return float(StopAccumulator(*accumulator, SteadyNowNs())) / float(kNsPerMs);
 }
 
 GfxRenderer* GetRendererOfDisplay(GfxDisplay* display) {

@@ -26,8 +26,14 @@ enum ProfileKind : uint32_t {
 // The accumulator of a kind, or null for a kind beyond the record.
 TimingAccumulator* AccumulatorOf(FrameTimingRecord& record, uint32_t kind);
 
+inline constexpr int64_t kNsPerMs = 1'000'000;
+
 // Nanoseconds of the steady clock; never 0, since 0 means "not running".
 int64_t SteadyNowNs();
+
+// Ends a running measurement at nowNs: adds the elapsed nanoseconds to the total, clears the start and answers them;
+// 0 when nothing was running.
+int64_t StopAccumulator(TimingAccumulator& accumulator, int64_t nowNs);
 
 // The running part of a timer: the accumulator it measures into, or its own start.
 struct ProfileCall {

@@ -76,18 +76,28 @@ std::array<char, kReportSize>& ErrorText() {
   return text;
 }
 
-// Times one command in the renderer's frame timing record, whichever way the command ends. The renderer is looked
-// up again at the end: an INIT replaces the display, and with it the renderer, while it runs.
+// Times the commands of a buffer in the renderer's frame timing record, whichever way a command ends. Commands run
+// back to back, so the frame's accumulator runs on from one to the next and the clock is read where the timing
+// starts and where it stops: at the first command, at an end of frame (which takes the frame's time and stops it),
+// at the first command after it, and at the end of the buffer. The renderer is looked up before every command: an
+// INIT replaces the display, and with it the renderer, while it runs.
 class CommandProfile {
  public:
-  explicit CommandProfile(const QxSessionContext& session) : session_(session) {
-    if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandBegin(renderer, kCommandProfile);
-  }
+  explicit CommandProfile(const QxSessionContext& session) : session_(session) {}
   ~CommandProfile() {
     if (ovn::gfx::GfxRenderer* renderer = Renderer()) ovn::gfx::ProfileCommandEnd(renderer, kCommandProfile);
   }
   CommandProfile(const CommandProfile&) = delete;
   CommandProfile& operator=(const CommandProfile&) = delete;
+
+  // Times the next command along with those before it, or starts timing it when nothing runs.
+  void NextCommand() {
+    ovn::gfx::GfxRenderer* renderer = Renderer();
+    if (!renderer) return;
+    const ovn::gfx::FrameTimingRecord* record = renderer->FrameTiming();
+    if (record && record->totalFrameTime.startNs != 0) return;
+    ovn::gfx::ProfileCommandBegin(renderer, kCommandProfile);
+  }
 
  private:
   static constexpr uint32_t kCommandProfile = ovn::gfx::kProfileTotalFrame;
@@ -95,11 +105,31 @@ class CommandProfile {
   const QxSessionContext& session_;
 };
 
+// Names the buffer for the visually-ready marks of its commands for as long as it is dispatched; a loss-tolerant
+// payload dispatched inside it has a name of its own and gives the outer one back.
+class MarkSerialScope {
+ public:
+  explicit MarkSerialScope(QxSessionContext& session) : session_(session), outer_(session.markSerial.load()) {
+    uint32_t serial = ++session.lastMarkSerial;
+    if (serial == 0) serial = ++session.lastMarkSerial;  // 0 means between buffers
+    session.markSerial = serial;
+  }
+  ~MarkSerialScope() { session_.markSerial = outer_; }
+  MarkSerialScope(const MarkSerialScope&) = delete;
+  MarkSerialScope& operator=(const MarkSerialScope&) = delete;
+
+ private:
+  QxSessionContext& session_;
+  const uint32_t outer_;
+};
+
 bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer, QxErrorInfo* errorInfo) {
   QxCommandStream& stream = session.commandStream;
   const auto& table = QxCommandTable();
+  const MarkSerialScope markSerial(session);
+  CommandProfile profile(session);
   while (!stream.reader.AtEnd()) {
-    const CommandProfile profile(session);
+    profile.NextCommand();
     uint8_t byte = 0;
     stream.reader.ReadU8(byte);
     if (byte < kQxFirstCommand || byte > kQxLastCommand) {

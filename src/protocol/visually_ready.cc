@@ -72,6 +72,15 @@ uint32_t Qx2VisReady::Now() const {
   return getTime ? getTime() : 0;
 }
 
+uint32_t Qx2VisReady::MarkTime() {
+  const uint32_t serial = session_.markSerial.load(std::memory_order_relaxed);
+  if (serial == 0 || serial != markTimeSerial_) {
+    markTime_ = Now();
+    markTimeSerial_ = serial;
+  }
+  return markTime_;
+}
+
 void Qx2VisReady::NotifyCallbacks(uint8_t kind) {
   for (const auto& [id, callback] : TheRegistry().callbacks) callback(&session_, static_cast<uint32_t>(id), kind);
 }
@@ -101,7 +110,6 @@ void Qx2VisReady::SetCellRectByEdges(int32_t left, int32_t top, int32_t right, i
 
 void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
   if (done_) return;
-  const uint32_t now = Now();
   for (Monitor& monitor : monitors_) {
     const int64_t left = std::max<int64_t>(rect.left, monitor.x);
     const int64_t top = std::max<int64_t>(rect.top, monitor.y);
@@ -109,6 +117,7 @@ void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
     const int64_t bottom = std::min<int64_t>(rect.bottom, int64_t{monitor.y} + monitor.height);
     if (right <= left || bottom <= top) continue;
     monitor.changed = 1;
+    const uint32_t time = MarkTime();
     const int64_t firstColumn = (left - monitor.x) / kCellPixels;
     const int64_t endColumn = std::min<int64_t>((right - monitor.x + kCellPixels - 1) / kCellPixels, monitor.columns);
     const int64_t firstRow = (top - monitor.y) / kCellPixels;
@@ -116,7 +125,7 @@ void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
     for (int64_t row = firstRow; row < endRow; ++row) {
       for (int64_t column = firstColumn; column < endColumn; ++column) {
         const auto cell = static_cast<uint32_t>(row * monitor.columns + column);
-        monitor.cells[cell] = {kind, now, currentFillColour_};
+        monitor.cells[cell] = {kind, time, currentFillColour_};
         Mark(monitor, cell);
       }
     }
@@ -130,6 +139,7 @@ void Qx2VisReady::SetCurrentFillColor(uint8_t byte0, uint8_t byte1, uint8_t byte
 void Qx2VisReady::Notify() {
   if (done_) return;
   const uint32_t now = Now();
+  markTimeSerial_ = 0;  // marks after an end of frame are stamped anew
   for (Monitor& monitor : monitors_) {
     if (!monitor.changed) continue;
     uint32_t drawn = 0;

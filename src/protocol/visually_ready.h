@@ -119,6 +119,10 @@ class Qx2VisReady {
   bool StartTimer(Timer& timer, void (*callback)(void*), uint32_t milliseconds);
   static void DestroyTimer(Timer& timer);
   uint32_t Now() const;
+  // The time a cell is stamped with: read at the first mark of a buffer and shared by the buffer's other marks up
+  // to its next evaluation; read at every mark outside a dispatch. Freshness is judged in hundreds of milliseconds,
+  // so a buffer's marks need no finer time.
+  uint32_t MarkTime();
   void NotifyCallbacks(uint8_t kind);
 
   QxSessionContext& session_;
@@ -128,6 +132,8 @@ class Qx2VisReady {
   uint8_t pending_ = 0;
   uint8_t restartMode_ = 0;
   uint32_t currentFillColour_ = 0;
+  uint32_t markTime_ = 0;
+  uint32_t markTimeSerial_ = 0;  // the buffer markTime_ was read in; 0 when it must be read again
   std::vector<Monitor> monitors_;
 };
 

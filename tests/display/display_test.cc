@@ -5,6 +5,7 @@
 
 #include "display/display_map.h"
 #include "display/forwarders.h"
+#include "display/profile.h"
 #include "display_fixture.h"
 #include "win32/debug.h"
 
@@ -205,7 +206,7 @@ namespace displaytest {
 namespace {
 
 TEST_F(DisplayTest, ASlowFrameStillAllowsOneFramePerSecond) {
-  display->GetRenderer()->FrameTiming()->totalFrameTime.totalMs = 1500;
+  display->GetRenderer()->FrameTiming()->totalFrameTime.totalNs = 1500 * ovn::gfx::kNsPerMs;
   ovn::gfx::FrameStatistics stats;
   ASSERT_EQ(display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats), 0);
   EXPECT_EQ(stats.fpsLimit, 1u);  // 1000 / 1500 frames a second, raised to 1

@@ -15,7 +15,7 @@ TEST(ProfileTest, StoppingATimerThatNeverStartedChangesNothing) {
   FrameTimingRecord record;
   ProfileCall call{&record.jpegTime, 0};
   EXPECT_EQ(call.Stop(), 0);
-  EXPECT_EQ(record.jpegTime.totalMs, 0);
+  EXPECT_EQ(record.jpegTime.totalNs, 0);
   Profile none(&record, kProfileTotalFrame);  // the frame is timed by the hooks only
   EXPECT_EQ(record.totalFrameTime.startNs, 0);
   Profile render(&record, kProfileRender);
@@ -34,21 +34,47 @@ TEST(ProfileTest, CommandHooksTimeOnlyJpegRunLengthAndTheFrame) {
   ASSERT_TRUE(ProfileCommandBegin(renderer.get(), kProfileTotalFrame));
   renderer->FrameTiming()->totalFrameTime.startNs -= 5 * kMs;
   EXPECT_GE(ProfileCommandEnd(renderer.get(), kProfileTotalFrame), 5.0f);
-  EXPECT_GE(renderer->FrameTiming()->totalFrameTime.totalMs, 5);
+  EXPECT_GE(renderer->FrameTiming()->totalFrameTime.totalNs, 5 * kMs);
   EXPECT_EQ(ProfileCommandEnd(renderer.get(), kProfileTotalFrame), 0.0f);  // not running any more
+}
+
+// Commands and timers far shorter than a millisecond: a frame of many of them must not count as free.
+TEST(ProfileTest, ShortMeasurementsAddUpToWholeMilliseconds) {
+  constexpr int kMeasurements = 1000;
+  constexpr int64_t kTenMicroseconds = 10'000;
+  RendererParams params;
+  params.width = 4;
+  params.height = 4;
+  auto renderer = make_shared_gfx(GfxInitRenderer(&params));
+  FrameTimingRecord& record = *renderer->FrameTiming();
+  for (int i = 0; i < kMeasurements; ++i) {
+    ASSERT_TRUE(ProfileCommandBegin(renderer.get(), kProfileTotalFrame));
+    record.totalFrameTime.startNs -= kTenMicroseconds;
+    EXPECT_LT(ProfileCommandEnd(renderer.get(), kProfileTotalFrame), 1.0f);
+    Profile render(&record, kProfileRender);
+    record.renderTime.startNs -= kTenMicroseconds;
+    EXPECT_EQ(render.Stop(), 0);  // a timer still answers whole milliseconds
+  }
+  FrameTimings window;
+  window.Update(record, kMs);
+  EXPECT_GE(record.totalFrame, 10.0f);
+  EXPECT_LT(record.totalFrame, 100.0f);
+  EXPECT_GE(record.render, 10.0f);
+  EXPECT_LT(record.render, 100.0f);
+  EXPECT_GE(record.total, 10.0f);
 }
 
 TEST(FrameTimingsTest, SamplesOlderThanASecondDropOut) {
   FrameTimingRecord record;
   FrameTimings window;
-  record.rleTime.totalMs = 4;
+  record.rleTime.totalNs = 4 * kMs;
   window.Update(record, 1 * kMs);
-  EXPECT_EQ(record.rleTime.totalMs, 0);  // taken into the sample
-  record.rleTime.totalMs = 2;
+  EXPECT_EQ(record.rleTime.totalNs, 0);  // taken into the sample
+  record.rleTime.totalNs = 2 * kMs;
   window.Update(record, 601 * kMs);
   EXPECT_EQ(record.framesInLastSecond, 2u);
   EXPECT_FLOAT_EQ(record.rle, 3.0f);
-  record.flushTime.totalMs = 6;
+  record.flushTime.totalNs = 6 * kMs;
   window.Update(record, 1101 * kMs);
   EXPECT_EQ(record.framesInLastSecond, 2u);
   EXPECT_FLOAT_EQ(record.rle, 1.0f);

@@ -93,6 +93,35 @@ TEST_F(SessionPixelsTest, FillsAndClipsReachTheWindowAtTheEndOfTheFrame) {
   EXPECT_EQ(window.At(61, 1), kWhite);
 }
 
+// The frame's time runs from a buffer's first command to its end or to an end of frame, whichever way the buffer
+// ends; between buffers it stands still.
+TEST_F(SessionPixelsTest, CommandsAreTimedIntoTheFrameUntilTheirBufferEnds) {
+  Start();
+  const ovn::gfx::TimingAccumulator& frame = session->display->GetRenderer()->FrameTiming()->totalFrameTime;
+  const auto fills = [](StreamBuilder& b) {
+    for (int i = 0; i < 3; ++i) b.Command(0x9D).Rgb(0xFF, 0, 0).RelRect(1, 1, 2, 2);
+  };
+  StreamBuilder plain;
+  fills(plain);
+  ASSERT_TRUE(Dispatch(plain.Take()));
+  EXPECT_EQ(frame.startNs, 0);
+  EXPECT_GT(frame.totalNs, 0);
+
+  StreamBuilder ended;
+  fills(ended);
+  ended.EndOfFrame();
+  fills(ended);
+  ASSERT_TRUE(Dispatch(ended.Take()));
+  EXPECT_EQ(frame.startNs, 0);
+  EXPECT_GT(frame.totalNs, 0);  // the fills after the end of frame are timed anew
+
+  StreamBuilder failed;
+  fills(failed);
+  failed.U8(0xD1);
+  EXPECT_FALSE(Dispatch(failed.Take()));
+  EXPECT_EQ(frame.startNs, 0);
+}
+
 TEST_F(SessionPixelsTest, AScreenCopyMovesPixels) {
   Start();
   StreamBuilder b;

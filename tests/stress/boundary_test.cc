@@ -25,7 +25,7 @@ using transport_test::CaptureRequest;
 using transport_test::InitiateRtt;
 
 constexpr char kDriverModule[] = "/vdqx30n.so";
-constexpr char kRendererModule[] = "/libvdqx_gfxrender.so";
+constexpr char kRendererModule[] = "/GfxRender.so";
 constexpr uint8_t kCaptureComplete = 16;
 constexpr uint8_t kCaptureFailed = 0x80;
 constexpr uint8_t kPingPacket = 0x20;

@@ -10,10 +10,18 @@ uint32_t Widen5(uint32_t c) {
   return c << 3 | c >> 2;
 }
 
+// The loader picks a clone before the thread sanitizer's runtime stands, and its instrumented chooser then crashes
+// the process: that build keeps the one baseline version.
+#if defined(__SANITIZE_THREAD__)
+#define VDQX_CLONED_FOR_AVX2
+#else
+#define VDQX_CLONED_FOR_AVX2 [[gnu::target_clones("avx2", "default")]]
+#endif
+
 // 32-bit pixels with the alpha byte cleared as they are copied. Built for AVX2 and for any x86-64, the one that the
 // processor runs chosen when the library is loaded: the copy keeps up with memcpy, and the library runs anywhere.
-[[gnu::target_clones("avx2", "default")]] void CopyClearingAlpha(uint32_t* __restrict out,
-                                                                 const uint8_t* __restrict pixels, uint32_t count) {
+VDQX_CLONED_FOR_AVX2 void CopyClearingAlpha(uint32_t* __restrict out, const uint8_t* __restrict pixels,
+                                            uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t pixel;
     std::memcpy(&pixel, pixels + 4 * size_t{i}, sizeof pixel);

@@ -62,7 +62,8 @@ TEST_F(PerfCountersTest, ReadersSeeReferencedWordsAsTheyChange) {
   ASSERT_EQ(PerfSetCounterRefValue(published.provider, published.instance, 1, &frames), ERROR_SUCCESS);
   EXPECT_EQ(PerfSetCounterRefValue(published.provider, published.instance, 99, &frames), ERROR_NOT_FOUND);
 
-  frames = 17;  // the writer changes the word without telling anyone
+  // The writer changes the word without telling anyone, atomically as the driver does: the sampler reads beside it.
+  std::atomic_ref<uint32_t>(frames).store(17, std::memory_order_relaxed);
   const auto reading = win32::ReadCounterInstance(kCounterSet, published.name);
   ASSERT_TRUE(reading);
   EXPECT_EQ(reading->processId, GetCurrentProcessId());

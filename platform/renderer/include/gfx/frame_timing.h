@@ -7,9 +7,10 @@
 
 namespace ovn::gfx {
 
-// Total milliseconds, and the steady-clock start in nanoseconds while a measurement runs (0 otherwise).
+// The time measured so far and the steady-clock start while a measurement runs (0 otherwise), both in nanoseconds:
+// totals are kept finer than the milliseconds they are reported in, so that many short measurements add up.
 struct TimingAccumulator {
-  int64_t totalMs = 0;
+  int64_t totalNs = 0;
   int64_t startNs = 0;
 };
 static_assert(sizeof(TimingAccumulator) == 16);
