@@ -24,11 +24,6 @@ struct Rect {
   int32_t right = 0;
   int32_t bottom = 0;
 
-  static constexpr Rect FromSize(Size size) { return {0, 0, size.width, size.height}; }
-  static constexpr Rect FromOriginSize(Point origin, Size size) {
-    return {origin.x, origin.y, origin.x + size.width, origin.y + size.height};
-  }
-
   constexpr int64_t Width() const { return int64_t{right} - left; }
   constexpr int64_t Height() const { return int64_t{bottom} - top; }
   // Empty also when inverted.

@@ -157,13 +157,4 @@ std::basic_string<Char> FormatPrintfV(const Char* format, va_list arguments) {
   return out;
 }
 
-template <typename Char>
-std::basic_string<Char> FormatPrintf(const Char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  auto text = FormatPrintfV(format, arguments);
-  va_end(arguments);
-  return text;
-}
-
 }  // namespace base

@@ -37,8 +37,6 @@ class DecoderCapsRunner {
   void RunProbe();
   void DeleteProbe() { probe_.reset(); }
 
-  bool ProbeCompleted() const { return probeCompleted_; }
-
  private:
   std::unique_ptr<ovn::gfx::decoder::IDecoderCaps> probe_;
   std::future<void> probeTask_;

@@ -126,11 +126,9 @@ class D3D12CopyEngine {
   bool DestinationCreated() const { return destinationCreated_; }
   bool DestinationIsBuffer() const { return destinationIsBuffer_; }
   bool DeviceLost() const { return deviceLost_; }
-  bool Mapped() const { return mapped_; }
   uint32_t Flags() const { return flags_; }
   uint32_t RowPitch() const { return rowPitch_; }
   GpuVendor Vendor() const { return vendor_; }
-  const QueueTuning& Tuning() const { return tuning_; }
   ID3D12Device* D3D12Device() const { return device_.Get(); }
   ID3D12Resource* Destination() const { return destination_.Get(); }
   ID3D11Texture2D* Texture() const { return texture_.Get(); }

@@ -29,9 +29,6 @@ inline constexpr DWORD kFenceWaitMilliseconds = 2000;
 
 template <typename Fence>
 class FenceCommon {
- public:
-  uint64_t NextValue() const { return nextValue_; }
-
  protected:
   // The result of a CPU wait: reached, or why not (an arming failure, or the status of the wait that gave up).
   struct WaitOutcome {
