@@ -110,6 +110,9 @@ TEST_F(UpdaterTest, ASessionNotReadyIsTriedAgainEachPeriod) {
   ASSERT_TRUE(Eventually([&] { return session_->runs == 1; }));
   NextPeriod();
   ASSERT_TRUE(Eventually([&] { return session_->runs == 2; }));
+  // A run is counted as it starts and reads the version later: the session becomes ready only once the second run
+  // has ended and the thread waits again, or that run would already find it ready.
+  ASSERT_TRUE(Eventually([&] { return traces_.CountContaining("VdqxTelemetry waits") == 3; }));
   session_->SetVersion("12.0");
   NextPeriod();
   ASSERT_TRUE(Eventually([&] { return GraphicsEvents().size() == 1; }));

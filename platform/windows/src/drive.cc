@@ -250,12 +250,6 @@ MachinePathParts CurrentFolder() {
   return state.current;
 }
 
-void SetCurrentFolder(const MachinePathParts& folder) {
-  DriveState& state = State();
-  const std::lock_guard guard(state.lock);
-  state.current = folder;
-}
-
 DWORD ErrorOfErrno(int error) {
   switch (error) {
     case ENOENT:

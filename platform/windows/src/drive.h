@@ -34,9 +34,8 @@ std::u16string MachinePathOf(const std::string& hostPath);
 // Maps a Linux folder or file at a machine path; false when that machine path is taken by another.
 bool MapIntoDrive(const std::string& hostPath, std::u16string_view machinePath);
 
-// The process's current folder (C:\ at first).
+// The process's current folder, against which relative paths are read: C:\ (no call changes it).
 MachinePathParts CurrentFolder();
-void SetCurrentFolder(const MachinePathParts& folder);
 
 // A Win32 error for an errno of a file call.
 DWORD ErrorOfErrno(int error);

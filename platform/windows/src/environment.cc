@@ -103,11 +103,4 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD length) {
   return static_cast<DWORD>(value->size());
 }
 
-DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD length) {
-  const std::u16string expanded = win32::detail::ExpandEnvironment(win32::text::View(source));
-  // Answers the characters needed including the terminator, whether or not they fit.
-  win32::text::CopyTerminated(expanded, destination, length);
-  return static_cast<DWORD>(expanded.size() + 1);
-}
-
 }  // extern "C"

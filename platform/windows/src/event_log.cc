@@ -195,10 +195,6 @@ HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName) {
   return Register(text::View(serverName), text::View(sourceName));
 }
 
-HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName) {
-  return Register(text::FromAnsi(serverName ? serverName : ""), text::FromAnsi(sourceName ? sourceName : ""));
-}
-
 BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID /*userSid*/, WORD stringCount,
                   DWORD dataSize, LPCWSTR* strings, LPVOID rawData) {
   if ((stringCount && !strings) || stringCount > kMaxStrings) {
@@ -208,25 +204,6 @@ BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
   std::vector<std::u16string> texts;
   for (WORD i = 0; i < stringCount; ++i) texts.emplace_back(text::View(strings[i]));
   return Report(eventLog, type, category, eventId, texts, dataSize, rawData);
-}
-
-BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID /*userSid*/, WORD stringCount,
-                  DWORD dataSize, LPCSTR* strings, LPVOID rawData) {
-  if ((stringCount && !strings) || stringCount > kMaxStrings) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::vector<std::u16string> texts;
-  for (WORD i = 0; i < stringCount; ++i) texts.push_back(text::FromAnsi(strings[i] ? strings[i] : ""));
-  return Report(eventLog, type, category, eventId, texts, dataSize, rawData);
-}
-
-BOOL DeregisterEventSource(HANDLE eventLog) {
-  if (!Lookup<EventSource>(eventLog)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return RemoveHandle(eventLog) ? TRUE : FALSE;
 }
 
 }  // extern "C"

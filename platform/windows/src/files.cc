@@ -218,25 +218,6 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
   return TRUE;
 }
 
-BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD moveMethod) {
-  const auto object = Lookup<FileObject>(file);
-  if (!object) return Fail(ERROR_INVALID_HANDLE);
-  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (moveMethod > FILE_END) return Fail(ERROR_INVALID_PARAMETER);
-  const off_t position = ::lseek(object->fd_, distance.QuadPart, kWhence[moveMethod]);
-  if (position < 0) return Fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOfErrno(errno));
-  if (newPosition) newPosition->QuadPart = position;
-  return TRUE;
-}
-
-BOOL SetEndOfFile(HANDLE file) {
-  const auto object = Lookup<FileObject>(file);
-  if (!object) return Fail(ERROR_INVALID_HANDLE);
-  const off_t position = ::lseek(object->fd_, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(object->fd_, position) != 0) return Fail(ErrorOfErrno(errno));
-  return TRUE;
-}
-
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
   const auto object = Lookup<FileObject>(file);
   if (!object) return Fail(ERROR_INVALID_HANDLE);
@@ -244,13 +225,6 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
   struct stat info {};
   if (::fstat(object->fd_, &info) != 0) return Fail(ErrorOfErrno(errno));
   size->QuadPart = info.st_size;
-  return TRUE;
-}
-
-BOOL FlushFileBuffers(HANDLE file) {
-  const auto object = Lookup<FileObject>(file);
-  if (!object) return Fail(ERROR_INVALID_HANDLE);
-  if (::fsync(object->fd_) != 0) return Fail(ErrorOfErrno(errno));
   return TRUE;
 }
 
@@ -276,21 +250,6 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR replacement, DWORD flags) {
   std::error_code error;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
   if (error || ::unlink(from.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED);
-  return TRUE;
-}
-
-BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists) {
-  const std::string from = HostPath(existing);
-  if (from.empty()) return FALSE;
-  const std::string to = HostPath(newFile);
-  if (to.empty()) return FALSE;
-  std::error_code error;
-  const auto options =
-      failIfExists ? std::filesystem::copy_options::none : std::filesystem::copy_options::overwrite_existing;
-  if (!std::filesystem::exists(from, error)) return Fail(MissingError(from));
-  if (failIfExists && std::filesystem::exists(to, error)) return Fail(ERROR_FILE_EXISTS);
-  if (!std::filesystem::copy_file(from, to, options, error) || error)
-    return Fail(error ? ErrorFor(error.value(), to) : ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
@@ -342,36 +301,6 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
   }
   if (!text::CopyTerminated(folder, buffer, bufferLength)) return static_cast<DWORD>(folder.size() + 1);
   return static_cast<DWORD>(folder.size());
-}
-
-DWORD GetFullPathNameW(LPCWSTR path, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart) {
-  MachinePathParts parsed;
-  DWORD error = ERROR_SUCCESS;
-  if (!path || !ParseMachinePath(text::View(path), parsed, error, true)) {
-    SetLastError(path ? error : ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const std::u16string full = parsed.Text();
-  if (!text::CopyTerminated(full, buffer, bufferLength)) return static_cast<DWORD>(full.size() + 1);
-  if (filePart) *filePart = parsed.parts.empty() ? nullptr : buffer + full.size() - parsed.parts.back().size();
-  return static_cast<DWORD>(full.size());
-}
-
-DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
-  const std::u16string folder = CurrentFolder().Text();
-  if (!text::CopyTerminated(folder, buffer, bufferLength)) return static_cast<DWORD>(folder.size() + 1);
-  return static_cast<DWORD>(folder.size());
-}
-
-BOOL SetCurrentDirectoryW(LPCWSTR path) {
-  MachinePathParts parsed;
-  DWORD error = ERROR_SUCCESS;
-  if (!path || !ParseMachinePath(text::View(path), parsed, error)) return Fail(path ? error : ERROR_INVALID_PARAMETER);
-  struct stat info {};
-  const std::string host = HostPathOf(parsed);
-  if (::stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Fail(ERROR_PATH_NOT_FOUND);
-  SetCurrentFolder(parsed);
-  return TRUE;
 }
 
 }  // extern "C"

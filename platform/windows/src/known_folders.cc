@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "injected_failure.h"
@@ -26,14 +24,6 @@ std::u16string FolderPath(int folder) {
     default:
       return {};
   }
-}
-
-int FolderOfId(REFGUID id) {
-  if (id == FOLDERID_LocalAppData) return CSIDL_LOCAL_APPDATA;
-  if (id == FOLDERID_ProgramData) return CSIDL_COMMON_APPDATA;
-  if (id == FOLDERID_ProgramFiles) return CSIDL_PROGRAM_FILES;
-  if (id == FOLDERID_RoamingAppData) return CSIDL_APPDATA;
-  return -1;
 }
 
 // Creates the folder and the folders above it.
@@ -69,25 +59,6 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   resolved.copy(path, resolved.size());
   path[resolved.size()] = u'\0';
   return S_OK;
-}
-
-HRESULT SHGetKnownFolderPath(REFGUID id, DWORD, HANDLE, LPWSTR* path) {
-  if (!path) return E_INVALIDARG;
-  *path = nullptr;
-  std::u16string resolved;
-  const int folder = FolderOfId(id);
-  if (folder < 0) return E_INVALIDARG;
-  const HRESULT result = Resolve(folder, resolved);
-  if (FAILED(result)) return result;
-  auto* copy = static_cast<char16_t*>(std::malloc((resolved.size() + 1) * sizeof(char16_t)));
-  if (!copy) return E_OUTOFMEMORY;
-  std::memcpy(copy, resolved.c_str(), (resolved.size() + 1) * sizeof(char16_t));
-  *path = copy;
-  return S_OK;
-}
-
-void CoTaskMemFree(LPVOID memory) {
-  std::free(memory);
 }
 
 }  // extern "C"

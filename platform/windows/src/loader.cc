@@ -19,9 +19,6 @@ constexpr std::u16string_view kWindowsExtension = u".dll";
 constexpr char kLinuxExtension[] = ".so";
 constexpr char kLibraryPrefix[] = "lib";
 constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32";
-constexpr DWORD kSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                               LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
-                               LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 
 bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -81,12 +78,12 @@ bool IsPath(std::u16string_view name) {
   return name.find_first_of(u"\\/") != std::u16string_view::npos || (name.size() >= 2 && name[1] == u':');
 }
 
-HMODULE Load(std::u16string_view name, DWORD flags, const void* caller) {
+HMODULE Load(std::u16string_view name, const void* caller) {
   if (name.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (CallFails("LoadLibraryExW")) return nullptr;
+  if (CallFails("LoadLibraryA")) return nullptr;
   const std::string file = FileNameOf(name);
   HMODULE module = nullptr;
   if (!name.empty() && name.front() == u'/') {
@@ -98,12 +95,8 @@ HMODULE Load(std::u16string_view name, DWORD flags, const void* caller) {
     const bool absolute = name.size() >= 3 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/');
     if (absolute && ParseMachinePath(text::ToUtf16(file), parsed, error)) module = TryOpen(HostPathOf(parsed));
   } else {
-    const DWORD search = flags & kSearchFlags;
-    const bool all = search == 0 || (search & LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    std::vector<std::string> folders;
-    if (all || (search & LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR)) folders.push_back(FolderOfAddress(caller));
-    if (all || (search & LOAD_LIBRARY_SEARCH_APPLICATION_DIR)) folders.push_back(ApplicationFolder());
-    if (all || (search & LOAD_LIBRARY_SEARCH_SYSTEM32)) folders.push_back(MachineFolderOnHost(kSystemFolder));
+    // The caller's folder, the application folder, then the system folder; never the current folder.
+    const std::string folders[] = {FolderOfAddress(caller), ApplicationFolder(), MachineFolderOnHost(kSystemFolder)};
     for (const std::string& folder : folders) {
       if ((module = OpenIn(folder, file))) break;
     }
@@ -196,16 +189,8 @@ bool MapFolderIntoDrive(const std::string& hostFolder, const std::u16string& mac
 
 extern "C" {
 
-HMODULE LoadLibraryExW(LPCWSTR name, HANDLE /*reserved*/, DWORD flags) {
-  return Load(text::View(name), flags, __builtin_return_address(0));
-}
-
-HMODULE LoadLibraryW(LPCWSTR name) {
-  return Load(text::View(name), 0, __builtin_return_address(0));
-}
-
 HMODULE LoadLibraryA(LPCSTR name) {
-  return Load(text::FromAnsi(name ? name : ""), 0, __builtin_return_address(0));
+  return Load(text::FromAnsi(name ? name : ""), __builtin_return_address(0));
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
@@ -245,39 +230,6 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return GetModuleHandleW(nullptr);
   const std::u16string wide = text::FromAnsi(name);
   return GetModuleHandleW(wide.c_str());
-}
-
-BOOL GetModuleHandleExW(DWORD flags, LPCWSTR nameOrAddress, HMODULE* module) {
-  if (!module) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *module = nullptr;
-  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
-    Dl_info info{};
-    if (!dladdr(nameOrAddress, &info) || !info.dli_fname) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return FALSE;
-    }
-    void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) {
-      // The executable itself answers to its own name only through dlopen(nullptr).
-      handle = dlopen(nullptr, RTLD_NOW);
-    }
-    // Without UNCHANGED_REFCOUNT the handle counts as a load, which FreeLibrary gives back.
-    if (handle && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) dlclose(handle);
-    *module = reinterpret_cast<HMODULE>(handle);
-  } else if (!nameOrAddress) {
-    *module = GetModuleHandleW(nullptr);
-  } else {
-    *module = FindLoaded(text::View(nameOrAddress));
-    if (*module && !(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
-      link_map* map = nullptr;
-      if (dlinfo(*module, RTLD_DI_LINKMAP, &map) == 0 && map) dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
-    }
-  }
-  if (!*module) SetLastError(ERROR_MOD_NOT_FOUND);
-  return *module ? TRUE : FALSE;
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD length) {

@@ -226,24 +226,6 @@ std::unique_ptr<Instance> MakeInstance(const Provider& provider, const CounterSe
   return instance;
 }
 
-ULONG ChangeValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE block, ULONG counterId,
-                  uint64_t (*change)(uint64_t old, uint64_t operand), uint64_t operand) {
-  Registry& registry = Providers();
-  const std::lock_guard guard(registry.lock);
-  const auto owner = ProviderOf(provider);
-  if (!owner) return ERROR_INVALID_HANDLE;
-  Instance* instance = owner->FindInstance(block);
-  if (!instance) return ERROR_INVALID_PARAMETER;
-  CounterEntry* entry = instance->Find(counterId);
-  if (!entry) return ERROR_NOT_FOUND;
-  const size_t index = static_cast<size_t>(entry - instance->Entries());
-  instance->references[index] = nullptr;  // a value replaces a reference
-  uint64_t old = entry->value.load(std::memory_order_relaxed);
-  while (!entry->value.compare_exchange_weak(old, change(old, operand), std::memory_order_relaxed)) {
-  }
-  return ERROR_SUCCESS;
-}
-
 bool ProcessAlive(uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
@@ -288,29 +270,22 @@ using namespace win32::detail;
 
 namespace win32 {
 
-std::vector<CounterInstanceReading> ReadCounterInstances(const GUID& counterSet) {
+std::optional<CounterInstanceReading> ReadCounterInstance(const GUID& counterSet, const std::u16string& instanceName) {
   {
     // This process's own counters are read as they are now, not as last sampled.
     Registry& registry = Providers();
     const std::lock_guard guard(registry.lock);
     registry.SampleAll();
   }
-  std::vector<CounterInstanceReading> readings;
+  // Of several instances with the name, the one with the lowest id.
+  std::optional<CounterInstanceReading> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(SetFolder(counterSet), error)) {
-    if (auto reading = ReadInstanceFile(entry.path())) readings.push_back(std::move(*reading));
+    auto reading = ReadInstanceFile(entry.path());
+    if (reading && reading->instanceName == instanceName && (!found || reading->instanceId < found->instanceId))
+      found = std::move(reading);
   }
-  std::sort(readings.begin(), readings.end(), [](const auto& a, const auto& b) {
-    return a.instanceName != b.instanceName ? a.instanceName < b.instanceName : a.instanceId < b.instanceId;
-  });
-  return readings;
-}
-
-std::optional<CounterInstanceReading> ReadCounterInstance(const GUID& counterSet, const std::u16string& instanceName) {
-  for (auto& reading : ReadCounterInstances(counterSet)) {
-    if (reading.instanceName == instanceName) return std::move(reading);
-  }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace win32
@@ -332,13 +307,6 @@ ULONG PerfStartProviderEx(LPGUID providerGuid, PPERF_PROVIDER_CONTEXT providerCo
   registry.providers.push_back(std::move(object));
   *provider = handle;
   return ERROR_SUCCESS;
-}
-
-ULONG PerfStartProvider(LPGUID providerGuid, PERFLIBREQUEST controlCallback, HANDLE* provider) {
-  PERF_PROVIDER_CONTEXT context{};
-  context.ContextSize = sizeof context;
-  context.ControlCallback = controlCallback;
-  return PerfStartProviderEx(providerGuid, &context, provider);
 }
 
 ULONG PerfStopProvider(HANDLE provider) {
@@ -430,24 +398,6 @@ ULONG PerfDeleteInstance(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance) {
   return ERROR_SUCCESS;
 }
 
-PPERF_COUNTERSET_INSTANCE PerfQueryInstance(HANDLE provider, LPCGUID counterSetGuid, LPCWSTR name, ULONG id) {
-  Registry& registry = Providers();
-  const std::lock_guard guard(registry.lock);
-  const auto object = ProviderOf(provider);
-  if (!object || !counterSetGuid || !name) {
-    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  for (const auto& instance : object->instances) {
-    auto* block = instance->Block();
-    if (block->CounterSetGuid == *counterSetGuid && block->InstanceId == id &&
-        std::u16string_view(instance->header->name, instance->header->nameCharacters) == win32::text::View(name))
-      return block;
-  }
-  SetLastError(ERROR_NOT_FOUND);
-  return nullptr;
-}
-
 ULONG PerfSetCounterRefValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE block, ULONG counterId, PVOID address) {
   if (!address) return ERROR_INVALID_PARAMETER;
   if (DWORD error; CallFails("PerfSetCounterRefValue", error)) return error;
@@ -463,43 +413,6 @@ ULONG PerfSetCounterRefValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE block, U
   instance->Sample();
   registry.StartSampler();
   return ERROR_SUCCESS;
-}
-
-ULONG PerfSetULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId, ULONG value) {
-  return ChangeValue(
-      provider, instance, counterId, [](uint64_t, uint64_t operand) { return operand; }, value);
-}
-
-ULONG PerfSetULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                   ULONGLONG value) {
-  return ChangeValue(
-      provider, instance, counterId, [](uint64_t, uint64_t operand) { return operand; }, value);
-}
-
-ULONG PerfIncrementULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                     ULONG value) {
-  return ChangeValue(
-      provider, instance, counterId,
-      [](uint64_t old, uint64_t operand) { return uint64_t{static_cast<uint32_t>(old + operand)}; }, value);
-}
-
-ULONG PerfIncrementULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                         ULONGLONG value) {
-  return ChangeValue(
-      provider, instance, counterId, [](uint64_t old, uint64_t operand) { return old + operand; }, value);
-}
-
-ULONG PerfDecrementULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                     ULONG value) {
-  return ChangeValue(
-      provider, instance, counterId,
-      [](uint64_t old, uint64_t operand) { return uint64_t{static_cast<uint32_t>(old - operand)}; }, value);
-}
-
-ULONG PerfDecrementULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                         ULONGLONG value) {
-  return ChangeValue(
-      provider, instance, counterId, [](uint64_t old, uint64_t operand) { return old - operand; }, value);
 }
 
 }  // extern "C"

@@ -63,20 +63,9 @@ class ProcessObject final : public Waitable {
     } while (result < 0 && errno == EINTR);
     return result > 0;
   }
-  // The exit code while it can be known: a child's own code, a code given to TerminateProcess, else 0.
-  DWORD ExitCode() {
-    if (!Ended(0)) return STILL_ACTIVE;
-    if (terminatedWith_) return *terminatedWith_;
-    siginfo_t info{};
-    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid != 0)
-      return info.si_code == CLD_EXITED ? static_cast<DWORD>(info.si_status) : static_cast<DWORD>(128 + info.si_status);
-    return 0;
-  }
 
   const pid_t pid_;
   const int pidfd_;
-  std::optional<DWORD> terminatedWith_;
 };
 
 class CurrentProcess final : public Waitable {
@@ -270,43 +259,6 @@ HANDLE OpenProcess(DWORD /*desiredAccess*/, BOOL /*inheritHandle*/, DWORD proces
   return InsertHandle(std::make_shared<ProcessObject>(static_cast<pid_t>(processId), pidfd));
 }
 
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-  if (!exitCode) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (process == GetCurrentProcess()) {
-    *exitCode = STILL_ACTIVE;
-    return TRUE;
-  }
-  const auto object = ProcessOf(process);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  *exitCode = object->ExitCode();
-  return TRUE;
-}
-
-BOOL TerminateProcess(HANDLE process, UINT exitCode) {
-  if (process == GetCurrentProcess()) ::_exit(static_cast<int>(exitCode));
-  const auto object = ProcessOf(process);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (::syscall(SYS_pidfd_send_signal, object->pidfd_, SIGKILL, nullptr, 0) != 0 && !object->Ended(0)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  object->terminatedWith_ = exitCode;
-  return TRUE;
-}
-
-void ExitProcess(UINT exitCode) {
-  std::exit(static_cast<int>(exitCode));
-}
-
 BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
   if (!sessionId || (::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -314,10 +266,6 @@ BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
   }
   *sessionId = win32::detail::IsForeignProcess(processId) ? win32::detail::kServicesSession : kSessionId;
   return TRUE;
-}
-
-DWORD WTSGetActiveConsoleSessionId() {
-  return kSessionId;
 }
 
 BOOL QueryFullProcessImageNameW(HANDLE process, DWORD /*flags*/, LPWSTR name, PDWORD length) {
@@ -338,31 +286,6 @@ BOOL QueryFullProcessImageNameW(HANDLE process, DWORD /*flags*/, LPWSTR name, PD
   }
   *length = static_cast<DWORD>(path.size());
   return TRUE;
-}
-
-DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR name, DWORD length) {
-  const pid_t pid = PidOf(process);
-  if (pid == 0 || !name || length == 0) {
-    SetLastError(pid == 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string base;
-  if (module) {
-    char16_t path[MAX_PATH];
-    const DWORD written = pid == getpid() ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
-    if (written == 0) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
-    }
-    base = std::u16string(path, written);
-    base = base.substr(base.find_last_of(u'\\') + 1);
-  } else {
-    base = ImageName(pid);
-  }
-  // Truncated to the buffer, as Windows does.
-  const size_t copied = std::min<size_t>(base.size(), length - 1);
-  text::CopyTerminated(std::u16string_view(base).substr(0, copied), name, length);
-  return static_cast<DWORD>(copied);
 }
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
@@ -389,30 +312,6 @@ BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) {
 }
 BOOL Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry) {
   return NextEntry(snapshot, entry, true);
-}
-BOOL Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry) {
-  return NextEntry(snapshot, entry, false);
-}
-
-BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
-  const pid_t pid = PidOf(process);
-  if (pid == 0 || !processMask || !systemMask) {
-    SetLastError(pid == 0 ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(pid, sizeof set, &set) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  DWORD_PTR mask = 0;
-  for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * CHAR_BIT; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) mask |= DWORD_PTR{1} << cpu;
-  }
-  *processMask = mask;
-  *systemMask = mask;
-  return TRUE;
 }
 
 void GetSystemInfo(LPSYSTEM_INFO info) {
@@ -455,21 +354,6 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD length) {
     return FALSE;
   }
   *length = static_cast<DWORD>(name.size() + 1);  // with the terminator
-  return TRUE;
-}
-
-BOOL GetComputerNameW(LPWSTR buffer, LPDWORD length) {
-  if (!length) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::u16string name = text::ToUtf16(win32::ReadFact(win32::Fact::kComputerName));
-  if (!text::CopyTerminated(name, buffer, *length)) {
-    *length = static_cast<DWORD>(name.size() + 1);
-    SetLastError(kBufferOverflow);
-    return FALSE;
-  }
-  *length = static_cast<DWORD>(name.size());  // without the terminator
   return TRUE;
 }
 

@@ -164,10 +164,6 @@ BOOL IsValidSid(PSID sid) {
   return SidLength(sid) != 0;
 }
 
-DWORD GetLengthSid(PSID sid) {
-  return static_cast<DWORD>(SidLength(sid));
-}
-
 HLOCAL LocalFree(HLOCAL memory) {
   std::free(memory);
   return nullptr;

@@ -81,8 +81,6 @@ struct WindowState {
   uintptr_t nextDeviceContext = kFirstDeviceContext;
   ATOM nextAtom = kFirstClassAtom;
   uintptr_t nextWindow = kFirstWindowValue;
-  WindowPresentListener listener = nullptr;
-  void* listenerContext = nullptr;
 };
 
 WindowState& State() {
@@ -120,24 +118,6 @@ SIZE ClientSizeOf(const RECT& rect, DWORD style) {
   return {std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
 }
 
-// Resizes the pixel buffer, keeping what overlaps.
-void ResizePixels(Window& window, SIZE size) {
-  if (size.cx == window.client.cx && size.cy == window.client.cy) return;
-  std::vector<uint8_t> pixels(static_cast<size_t>(size.cx) * size.cy * kBytesPerPixel, 0);
-  const LONG rows = std::min(size.cy, window.client.cy), columns = std::min(size.cx, window.client.cx);
-  for (LONG y = 0; y < rows; ++y) {
-    std::memcpy(&pixels[static_cast<size_t>(y) * size.cx * kBytesPerPixel],
-                &window.pixels[static_cast<size_t>(y) * window.client.cx * kBytesPerPixel],
-                static_cast<size_t>(columns) * kBytesPerPixel);
-  }
-  window.pixels = std::move(pixels);
-  window.client = size;
-}
-
-LPARAM PackSize(SIZE size) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(size.cy & 0xFFFF) << 16) | (size.cx & 0xFFFF));
-}
-
 bool InFilter(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
   if (window == kThreadMessagesOnly && message.hwnd != nullptr) return false;
   if (window && window != kThreadMessagesOnly && message.hwnd != window) return false;
@@ -171,22 +151,22 @@ void RunSentMessages(const std::shared_ptr<MessageQueue>& queue) {
   }
 }
 
-// Takes (or with `remove` false, copies) the first message that passes the filter; a quit comes when no posted
-// message passes. Answers false when there is none.
-bool TakeMessage(MessageQueue& queue, MSG& out, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+// Takes the first message that passes the filter; a quit comes when no posted message passes. Answers false when
+// there is none.
+bool TakeMessage(MessageQueue& queue, MSG& out, HWND window, UINT filterMin, UINT filterMax) {
   const auto it = std::find_if(queue.posted.begin(), queue.posted.end(),
                                [&](const MSG& message) { return InFilter(message, window, filterMin, filterMax); });
   if (it != queue.posted.end()) {
     out = *it;
-    if (remove) queue.posted.erase(it);
+    queue.posted.erase(it);
     return true;
   }
   if (queue.quit) {
     out = {};
     out.message = WM_QUIT;
     out.wParam = static_cast<WPARAM>(queue.quitCode);
-    out.time = GetTickCount();
-    if (remove) queue.quit = false;
+    out.time = static_cast<DWORD>(GetTickCount64());
+    queue.quit = false;
     return true;
   }
   return false;
@@ -211,7 +191,7 @@ BOOL Post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     thread = window->threadId;
   }
   const auto queue = QueueOf(state, thread);
-  queue->posted.push_back({handle, message, wParam, lParam, GetTickCount(), {}});
+  queue->posted.push_back({handle, message, wParam, lParam, static_cast<DWORD>(GetTickCount64()), {}});
   state.changed.notify_all();
   return TRUE;
 }
@@ -277,7 +257,8 @@ HWND Create(DWORD exStyle, const std::u16string& className, const std::u16string
     window->visible = style & WS_VISIBLE;
     window->threadId = GetCurrentThreadId();
     window->extra.assign(static_cast<size_t>(it->second->extraBytes), 0);
-    ResizePixels(*window, ClientSizeOf(window->rect, style));
+    window->client = ClientSizeOf(window->rect, style);
+    window->pixels.assign(static_cast<size_t>(window->client.cx) * window->client.cy * kBytesPerPixel, 0);
     ++it->second->windows;
     state.windows[reinterpret_cast<uintptr_t>(window->handle)] = window;
     QueueOf(state, window->threadId);
@@ -342,7 +323,8 @@ LONG_PTR SetLong(HWND handle, int index, LONG_PTR value) {
   return previous;
 }
 
-BOOL ReceiveMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, bool wait, bool remove) {
+// Waits for the first message that passes the filter and takes it; -1 for a filter window of another thread.
+BOOL ReceiveMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
   if (!message) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -361,8 +343,7 @@ BOOL ReceiveMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, 
     RunSentMessages(queue);
     std::unique_lock guard(state.lock);
     if (!queue->sent.empty()) continue;
-    if (TakeMessage(*queue, *message, window, filterMin, filterMax, remove)) return TRUE;
-    if (!wait) return FALSE;
+    if (TakeMessage(*queue, *message, window, filterMin, filterMax)) return TRUE;
     state.changed.wait(guard);
   }
 }
@@ -377,40 +358,21 @@ namespace win32 {
 
 bool PresentWindowPixels(HWND handle, const RECT& rect, const void* pixels, size_t stride) {
   WindowState& state = State();
-  RECT changed{};
-  WindowPresentListener listener = nullptr;
-  void* context = nullptr;
-  {
-    const std::lock_guard guard(state.lock);
-    const auto window = FindWindow(state, handle);
-    if (!window || !pixels) return false;
-    changed = {std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min(rect.right, window->client.cx),
-               std::min(rect.bottom, window->client.cy)};
-    if (changed.left < changed.right && changed.top < changed.bottom) {
-      const auto* source = static_cast<const uint8_t*>(pixels);
-      const size_t rowBytes = static_cast<size_t>(changed.right - changed.left) * kBytesPerPixel;
-      for (LONG y = changed.top; y < changed.bottom; ++y) {
-        const uint8_t* from = source + static_cast<size_t>(y - rect.top) * stride +
-                              static_cast<size_t>(changed.left - rect.left) * kBytesPerPixel;
-        uint8_t* to = &window->pixels[(static_cast<size_t>(y) * window->client.cx + changed.left) * kBytesPerPixel];
-        std::memcpy(to, from, rowBytes);
-      }
-    } else {
-      changed = {};
-    }
-    listener = state.listener;
-    context = state.listenerContext;
-  }
-  // Told after the lock: a listener reads the pixels back.
-  if (listener) listener(context, handle, changed);
-  return true;
-}
-
-void SetWindowPresentListener(WindowPresentListener listener, void* context) {
-  WindowState& state = State();
   const std::lock_guard guard(state.lock);
-  state.listener = listener;
-  state.listenerContext = context;
+  const auto window = FindWindow(state, handle);
+  if (!window || !pixels) return false;
+  const RECT changed = {std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+                        std::min(rect.right, window->client.cx), std::min(rect.bottom, window->client.cy)};
+  if (changed.left >= changed.right || changed.top >= changed.bottom) return true;
+  const auto* source = static_cast<const uint8_t*>(pixels);
+  const size_t rowBytes = static_cast<size_t>(changed.right - changed.left) * kBytesPerPixel;
+  for (LONG y = changed.top; y < changed.bottom; ++y) {
+    const uint8_t* from = source + static_cast<size_t>(y - rect.top) * stride +
+                          static_cast<size_t>(changed.left - rect.left) * kBytesPerPixel;
+    uint8_t* to = &window->pixels[(static_cast<size_t>(y) * window->client.cx + changed.left) * kBytesPerPixel];
+    std::memcpy(to, from, rowBytes);
+  }
+  return true;
 }
 
 bool ReadWindowPixels(HWND handle, std::vector<uint8_t>& pixels, SIZE& size) {
@@ -512,17 +474,6 @@ BOOL IsWindowVisible(HWND handle) {
   return window && window->visible ? TRUE : FALSE;
 }
 
-BOOL GetClientRect(HWND handle, RECT* rect) {
-  const auto window = WindowOf(handle);
-  if (!window || !rect) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  const std::lock_guard guard(State().lock);
-  *rect = {0, 0, window->client.cx, window->client.cy};
-  return TRUE;
-}
-
 BOOL GetWindowRect(HWND handle, RECT* rect) {
   const auto window = WindowOf(handle);
   if (!window || !rect) {
@@ -531,34 +482,6 @@ BOOL GetWindowRect(HWND handle, RECT* rect) {
   }
   const std::lock_guard guard(State().lock);
   *rect = window->rect;
-  return TRUE;
-}
-
-BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT flags) {
-  WindowState& state = State();
-  SIZE client{};
-  bool resized = false;
-  {
-    const std::lock_guard guard(state.lock);
-    const auto window = FindWindow(state, handle);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    RECT rect = window->rect;
-    if (!(flags & SWP_NOMOVE)) {
-      rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
-    }
-    if (!(flags & SWP_NOSIZE)) {
-      rect.right = rect.left + std::max(width, 0);
-      rect.bottom = rect.top + std::max(height, 0);
-    }
-    window->rect = rect;
-    client = ClientSizeOf(rect, window->style);
-    resized = client.cx != window->client.cx || client.cy != window->client.cy;
-    ResizePixels(*window, client);
-  }
-  if (resized) SendMessageW(handle, WM_SIZE, 0, PackSize(client));
   return TRUE;
 }
 
@@ -585,27 +508,11 @@ BOOL OffsetRect(RECT* rect, int dx, int dy) {
   return TRUE;
 }
 
-LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
-  return GetLong(handle, index);
-}
-LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
-  return SetLong(handle, index, value);
-}
 LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
   return GetLong(handle, index);
 }
 LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
   return SetLong(handle, index, value);
-}
-
-DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
-  const auto window = WindowOf(handle);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (processId) *processId = GetCurrentProcessId();
-  return window->threadId;
 }
 
 HDC GetDC(HWND handle) {
@@ -630,21 +537,8 @@ int ReleaseDC(HWND handle, HDC dc) {
   return 1;
 }
 
-BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Post(window, message, wParam, lParam);
-}
-
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return Post(window, message, wParam, lParam);
-}
-
-BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowState& state = State();
-  const std::lock_guard guard(state.lock);
-  const auto queue = QueueOf(state, threadId);
-  queue->posted.push_back({nullptr, message, wParam, lParam, GetTickCount(), {}});
-  state.changed.notify_all();
-  return TRUE;
 }
 
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -661,7 +555,7 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window->threadId != GetCurrentThreadId()) {
       target = QueueOf(state, window->threadId);
       sent = std::make_shared<SentMessage>();
-      sent->message = {handle, message, wParam, lParam, GetTickCount(), {}};
+      sent->message = {handle, message, wParam, lParam, static_cast<DWORD>(GetTickCount64()), {}};
       target->sent.push_back(sent);
       state.changed.notify_all();
     }
@@ -691,32 +585,19 @@ void PostQuitMessage(int exitCode) {
   state.changed.notify_all();
 }
 
-BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
-  const BOOL result = ReceiveMessage(message, window, filterMin, filterMax, true, true);
+BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
+  const BOOL result = ReceiveMessage(message, window, filterMin, filterMax);
   if (result == TRUE && message->message == WM_QUIT) return FALSE;
   return result;
-}
-
-BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
-  return GetMessageW(message, window, filterMin, filterMax);
-}
-
-BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
-  const BOOL result = ReceiveMessage(message, window, filterMin, filterMax, false, remove & PM_REMOVE);
-  return result == TRUE ? TRUE : FALSE;
 }
 
 BOOL TranslateMessage(const MSG*) {
   return FALSE;  // there is no keyboard, so no character messages to make
 }
 
-LRESULT DispatchMessageW(const MSG* message) {
+LRESULT DispatchMessageA(const MSG* message) {
   if (!message || !message->hwnd) return 0;
   return CallProcedure(message->hwnd, message->message, message->wParam, message->lParam);
-}
-
-LRESULT DispatchMessageA(const MSG* message) {
-  return DispatchMessageW(message);
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {

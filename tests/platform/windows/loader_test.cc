@@ -24,7 +24,7 @@ class LoaderTest : public ::testing::Test {
 
 TEST_F(LoaderTest, LoadsTheSharedObjectOfADllFromTheApplicationFolder) {
   // The module is libVdqxTestModule.so beside the test program: the "lib" prefix is optional.
-  const HMODULE module = LoadLibraryW(u"VdqxTestModule.dll");
+  const HMODULE module = LoadLibraryA("VdqxTestModule.dll");
   ASSERT_NE(module, nullptr);
   const auto answer = reinterpret_cast<Answer>(GetProcAddress(module, "VdqxTestModuleAnswer"));
   ASSERT_NE(answer, nullptr);
@@ -52,9 +52,9 @@ TEST_F(LoaderTest, NeverLoadsFromTheCurrentFolder) {
   std::filesystem::copy_file(TestProgramFolder() / VDQX_TEST_MODULE_FILE, here / "OnlyHere.so");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(here);
-  EXPECT_EQ(LoadLibraryW(u"OnlyHere.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA("OnlyHere.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-  EXPECT_EQ(LoadLibraryW(u".\\OnlyHere.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA(".\\OnlyHere.dll"), nullptr);
   std::filesystem::current_path(previous);
 }
 
@@ -64,14 +64,13 @@ TEST_F(LoaderTest, LoadsFromTheSystemFolderAndByMachinePath) {
   const std::string system = win32::HostPath(u"C:\\Windows\\System32");
   std::filesystem::copy_file(TestProgramFolder() / VDQX_TEST_MODULE_FILE, system + "/Sys.so");
 
-  const HMODULE fromSystem = LoadLibraryExW(u"Sys.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const HMODULE fromSystem = LoadLibraryA("Sys.dll");
   ASSERT_NE(fromSystem, nullptr);
-  const HMODULE byPath = LoadLibraryW(u"C:\\WINDOWS\\system32\\Sys.dll");
+  const HMODULE byPath = LoadLibraryA("C:\\WINDOWS\\system32\\Sys.dll");
   EXPECT_EQ(byPath, fromSystem);  // the same module, counted twice
-  EXPECT_EQ(LoadLibraryExW(u"Sys.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR), nullptr);
   EXPECT_TRUE(FreeLibrary(byPath));
   EXPECT_TRUE(FreeLibrary(fromSystem));
-  EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\..\\..\\Sys.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA("C:\\Windows\\..\\..\\Sys.dll"), nullptr);
 }
 
 TEST_F(LoaderTest, TheExecutableIsInTheApplicationFolder) {

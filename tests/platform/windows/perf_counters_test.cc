@@ -55,14 +55,12 @@ class PerfCountersTest : public ::testing::Test {
   win32::testing::ScopedTestMachine machine_;
 };
 
-TEST_F(PerfCountersTest, ReadersSeeValuesAndReferencedWordsAsTheyChange) {
+TEST_F(PerfCountersTest, ReadersSeeReferencedWordsAsTheyChange) {
   PublishedInstance published;
   ASSERT_TRUE(published.Start());
   uint32_t frames = 5;
   ASSERT_EQ(PerfSetCounterRefValue(published.provider, published.instance, 1, &frames), ERROR_SUCCESS);
-  ASSERT_EQ(PerfSetULongLongCounterValue(published.provider, published.instance, 3, 1ULL << 40), ERROR_SUCCESS);
-  ASSERT_EQ(PerfIncrementULongLongCounterValue(published.provider, published.instance, 3, 2), ERROR_SUCCESS);
-  EXPECT_EQ(PerfSetULongCounterValue(published.provider, published.instance, 99, 1), ERROR_NOT_FOUND);
+  EXPECT_EQ(PerfSetCounterRefValue(published.provider, published.instance, 99, &frames), ERROR_NOT_FOUND);
 
   // The writer changes the word without telling anyone, atomically as the driver does: the sampler reads beside it.
   std::atomic_ref<uint32_t>(frames).store(17, std::memory_order_relaxed);
@@ -71,8 +69,7 @@ TEST_F(PerfCountersTest, ReadersSeeValuesAndReferencedWordsAsTheyChange) {
   EXPECT_EQ(reading->processId, GetCurrentProcessId());
   EXPECT_EQ(reading->values.at(1), 17u);
   EXPECT_EQ(reading->values.at(2), 0u);  // never bound
-  EXPECT_EQ(reading->values.at(3), (1ULL << 40) + 2);
-  EXPECT_EQ(PerfQueryInstance(published.provider, &kCounterSet, published.name.c_str(), 0), published.instance);
+  EXPECT_EQ(reading->values.at(3), 0u);
 
   EXPECT_EQ(PerfDeleteInstance(published.provider, published.instance), ERROR_SUCCESS);
   EXPECT_FALSE(win32::ReadCounterInstance(kCounterSet, published.name));

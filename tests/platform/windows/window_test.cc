@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -10,26 +9,22 @@
 #include "win32/handles.h"
 #include "win32/machine_testing.h"
 #include "win32/sync.h"
-#include "win32/threads.h"
 
 namespace {
 
 struct Seen {
   void* createParameter = nullptr;
   std::vector<UINT> messages;
-  SIZE lastSize{};
 };
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     static_cast<Seen*>(create->lpCreateParams)->createParameter = create->lpCreateParams;
   }
-  auto* seen = reinterpret_cast<Seen*>(GetWindowLongPtrW(window, 0));
+  auto* seen = reinterpret_cast<Seen*>(GetWindowLongPtrA(window, 0));
   if (seen) seen->messages.push_back(message);
-  if (message == WM_SIZE && seen)
-    seen->lastSize = {static_cast<LONG>(lParam & 0xFFFF), static_cast<LONG>(lParam >> 16)};
   if (message == WM_CLOSE) PostQuitMessage(7);
   if (message == WM_USER + 1) return static_cast<LRESULT>(wParam * 2);
   return DefWindowProcW(window, message, wParam, lParam);
@@ -50,7 +45,6 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     if (IsWindow(window_)) DestroyWindow(window_);
     EXPECT_TRUE(UnregisterClassW(u"VdqxTestWindow", nullptr));
-    win32::SetWindowPresentListener(nullptr, nullptr);
   }
 
   win32::testing::ScopedTestMachine machine_;
@@ -73,17 +67,17 @@ TEST_F(WindowTest, CreationPassesItsParameterAndTheClassCannotBeRegisteredTwice)
 
 TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachTheLoopUntilQuit) {
   std::thread poster([&] {
-    PostMessageW(window_, WM_USER, 1, 2);
+    PostMessageA(window_, WM_USER, 1, 2);
     EXPECT_EQ(SendMessageW(window_, WM_USER + 1, 21, 0), 42);  // runs on the window's thread
-    PostMessageW(window_, WM_CLOSE, 0, 0);
+    PostMessageA(window_, WM_CLOSE, 0, 0);
   });
   MSG message{};
   std::vector<UINT> dispatched;
   BOOL result;
-  while ((result = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+  while ((result = GetMessageA(&message, nullptr, 0, 0)) > 0) {
     dispatched.push_back(message.message);
     TranslateMessage(&message);
-    DispatchMessageW(&message);
+    DispatchMessageA(&message);
   }
   poster.join();
   EXPECT_EQ(result, FALSE);
@@ -94,7 +88,6 @@ TEST_F(WindowTest, MessagesPostedFromAnotherThreadReachTheLoopUntilQuit) {
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_USER + 1), seen_.messages.end());
   EXPECT_NE(std::find(seen_.messages.begin(), seen_.messages.end(), WM_DESTROY), seen_.messages.end());
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(WindowTest, TwoThreadsThatSendToEachOtherAnswerWhileTheyWait) {
@@ -111,9 +104,10 @@ TEST_F(WindowTest, TwoThreadsThatSendToEachOtherAnswerWhileTheyWait) {
   echo.lpszClassName = u"VdqxEchoWindow";
   echo.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == WM_NCCREATE)
-      SetWindowLongPtrW(window, 0,
+      SetWindowLongPtrA(window, 0,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    auto* other = reinterpret_cast<Other*>(GetWindowLongPtrW(window, 0));
+    auto* other = reinterpret_cast<Other*>(GetWindowLongPtrA(window, 0));
+    if (message == WM_CLOSE) PostQuitMessage(0);
     if (message == WM_USER + 2) {
       other->fromBack = SendMessageW(other->back, WM_USER + 1, wParam, 0);
       return other->fromBack + 1;
@@ -122,45 +116,24 @@ TEST_F(WindowTest, TwoThreadsThatSendToEachOtherAnswerWhileTheyWait) {
   };
   ASSERT_NE(RegisterClassExW(&echo), 0);
   const win32::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  std::atomic<DWORD> threadId{0};
   std::thread thread([&] {
     other.window = CreateWindowExW(0, u"VdqxEchoWindow", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, &other);
-    threadId = GetCurrentThreadId();
     SetEvent(ready.get());
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-    DestroyWindow(other.window);
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   });
   ASSERT_EQ(WaitForSingleObject(ready.get(), INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(SendMessageW(other.window, WM_USER + 2, 5, 0), 11);
   EXPECT_EQ(other.fromBack, 10);
-  PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+  PostMessageA(other.window, WM_CLOSE, 0, 0);
   thread.join();
   EXPECT_TRUE(UnregisterClassW(u"VdqxEchoWindow", nullptr));
 }
 
-TEST_F(WindowTest, PresentedPixelsAreClippedToTheClientAreaAndTheListenerIsTold) {
-  struct Told {
-    HWND window = nullptr;
-    RECT changed{};
-    int count = 0;
-  } told;
-  win32::SetWindowPresentListener(
-      [](void* context, HWND window, const RECT& changed) {
-        auto* t = static_cast<Told*>(context);
-        t->window = window;
-        t->changed = changed;
-        ++t->count;
-      },
-      &told);
+TEST_F(WindowTest, PresentedPixelsAreClippedToTheClientArea) {
   // A 3 × 2 block whose right column falls outside the 8 × 4 client area.
   const uint32_t source[2][3] = {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}};
   ASSERT_TRUE(win32::PresentWindowPixels(window_, {6, 2, 9, 4}, source, sizeof source[0]));
-  EXPECT_EQ(told.count, 1);
-  EXPECT_EQ(told.window, window_);
-  EXPECT_EQ(told.changed.left, 6);
-  EXPECT_EQ(told.changed.right, 8);
-
   std::vector<uint8_t> pixels;
   SIZE size{};
   ASSERT_TRUE(win32::ReadWindowPixels(window_, pixels, size));
@@ -177,23 +150,6 @@ TEST_F(WindowTest, PresentedPixelsAreClippedToTheClientAreaAndTheListenerIsTold)
   EXPECT_FALSE(win32::PresentWindowPixels(reinterpret_cast<HWND>(uintptr_t{0x99}), {0, 0, 1, 1}, source, 12));
 }
 
-TEST_F(WindowTest, ResizingKeepsPixelsAndSendsTheNewSize) {
-  const uint32_t red = 0x00FF0000;
-  ASSERT_TRUE(win32::PresentWindowPixels(window_, {1, 1, 2, 2}, &red, 4));
-  ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 16, 10, SWP_NOMOVE));
-  EXPECT_EQ(seen_.lastSize.cx, 16);
-  EXPECT_EQ(seen_.lastSize.cy, 10);
-  RECT client{};
-  ASSERT_TRUE(GetClientRect(window_, &client));
-  EXPECT_EQ(client.right, 16);
-  std::vector<uint8_t> pixels;
-  SIZE size{};
-  ASSERT_TRUE(win32::ReadWindowPixels(window_, pixels, size));
-  uint32_t kept;
-  std::memcpy(&kept, &pixels[(1 * 16 + 1) * 4], 4);
-  EXPECT_EQ(kept, red);
-}
-
 TEST_F(WindowTest, AFramedWindowsClientAreaIsTheRectangleThatAdjustWindowRectGrew) {
   RECT rect{0, 0, 640, 480};
   ASSERT_TRUE(AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE));
@@ -201,10 +157,11 @@ TEST_F(WindowTest, AFramedWindowsClientAreaIsTheRectangleThatAdjustWindowRectGre
       CreateWindowExW(0, u"VdqxTestWindow", u"Framed", WS_OVERLAPPEDWINDOW, rect.left, rect.top, rect.right - rect.left,
                       rect.bottom - rect.top, nullptr, nullptr, nullptr, &seen_);
   ASSERT_NE(framed, nullptr);
-  RECT client{};
-  ASSERT_TRUE(GetClientRect(framed, &client));
-  EXPECT_EQ(client.right, 640);
-  EXPECT_EQ(client.bottom, 480);
+  std::vector<uint8_t> pixels;
+  SIZE client{};
+  ASSERT_TRUE(win32::ReadWindowPixels(framed, pixels, client));
+  EXPECT_EQ(client.cx, 640);
+  EXPECT_EQ(client.cy, 480);
   std::thread other([&] {
     EXPECT_FALSE(DestroyWindow(framed));  // not the thread that made it
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

@@ -20,12 +20,8 @@ using PSID = void*;
 
 extern "C" {
 VDQX_PLATFORM_API HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName);
-VDQX_PLATFORM_API HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName);
 VDQX_PLATFORM_API BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid,
                                     WORD stringCount, DWORD dataSize, LPCWSTR* strings, LPVOID rawData);
-VDQX_PLATFORM_API BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid,
-                                    WORD stringCount, DWORD dataSize, LPCSTR* strings, LPVOID rawData);
-VDQX_PLATFORM_API BOOL DeregisterEventSource(HANDLE eventLog);
 }
 
 namespace win32 {

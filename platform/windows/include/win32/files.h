@@ -46,11 +46,6 @@ inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 inline constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
 inline constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
-// SetFilePointerEx origins.
-inline constexpr DWORD FILE_BEGIN = 0;
-inline constexpr DWORD FILE_CURRENT = 1;
-inline constexpr DWORD FILE_END = 2;
-
 // MoveFileExW flags.
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x00000002;
@@ -93,14 +88,9 @@ VDQX_PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, L
                                 LPOVERLAPPED overlapped);
 VDQX_PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                                  LPOVERLAPPED overlapped);
-VDQX_PLATFORM_API BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition,
-                                        DWORD moveMethod);
-VDQX_PLATFORM_API BOOL SetEndOfFile(HANDLE file);
 VDQX_PLATFORM_API BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
-VDQX_PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
 VDQX_PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
 VDQX_PLATFORM_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR replacement, DWORD flags);
-VDQX_PLATFORM_API BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists);
 VDQX_PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 VDQX_PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR path);
 VDQX_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
@@ -110,9 +100,6 @@ VDQX_PLATFORM_API BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW found);
 VDQX_PLATFORM_API BOOL FindClose(HANDLE find);
 // Both answer the length written without the terminator, or the buffer length needed (with it) when too small.
 VDQX_PLATFORM_API DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
-VDQX_PLATFORM_API DWORD GetFullPathNameW(LPCWSTR path, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
-VDQX_PLATFORM_API DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
-VDQX_PLATFORM_API BOOL SetCurrentDirectoryW(LPCWSTR path);
 }
 
 namespace win32 {

@@ -1,17 +1,11 @@
 #pragma once
 // Monitors of the machine and their DPI. The machine has one 1920 × 1080 monitor at 96 DPI unless a test sets others
-// (win32/machine_testing.h). Every window is on the monitor that holds most of it (the primary one otherwise).
+// (win32/machine_testing.h).
 
 #include <string>
 #include <vector>
 
 #include "win32/types.h"
-
-inline constexpr DWORD MONITOR_DEFAULTTONULL = 0x00000000;
-inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 0x00000001;
-inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
-inline constexpr DWORD MONITORINFOF_PRIMARY = 0x00000001;
-inline constexpr size_t CCHDEVICENAME = 32;
 
 enum MONITOR_DPI_TYPE { MDT_EFFECTIVE_DPI = 0, MDT_ANGULAR_DPI = 1, MDT_RAW_DPI = 2, MDT_DEFAULT = MDT_EFFECTIVE_DPI };
 
@@ -25,38 +19,14 @@ inline const DPI_AWARENESS_CONTEXT DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE =
 inline const DPI_AWARENESS_CONTEXT DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 =
     reinterpret_cast<DPI_AWARENESS_CONTEXT>(static_cast<intptr_t>(-4));
 
-struct MONITORINFO {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
-};
-struct MONITORINFOEXW {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
-  WCHAR szDevice[CCHDEVICENAME];
-};
-using LPMONITORINFO = MONITORINFO*;
-
-using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM data);
-
 extern "C" {
-VDQX_PLATFORM_API HMONITOR MonitorFromWindow(HWND window, DWORD flags);
-VDQX_PLATFORM_API HMONITOR MonitorFromPoint(POINT point, DWORD flags);
-VDQX_PLATFORM_API HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
-VDQX_PLATFORM_API BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
-// Fills a MONITORINFO or MONITORINFOEXW, as its size field says.
-VDQX_PLATFORM_API BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
 VDQX_PLATFORM_API HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY);
 VDQX_PLATFORM_API DPI_AWARENESS_CONTEXT SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context);
-VDQX_PLATFORM_API DPI_AWARENESS_CONTEXT GetThreadDpiAwarenessContext();
 }
 
 namespace win32 {
 
-// One monitor of the machine, as EnumDisplayMonitors and the graphics stand-ins see it.
+// One monitor of the machine, as the graphics stand-ins see it.
 struct MonitorDescription {
   HMONITOR handle = nullptr;  // assigned by the machine
   RECT rect{0, 0, 1920, 1080};

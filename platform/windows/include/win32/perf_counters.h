@@ -90,7 +90,6 @@ static_assert(sizeof(PERF_COUNTERSET_INSTANCE) == 32);
 inline constexpr size_t kPerfInstanceNameMaxCharacters = 256;
 
 extern "C" {
-VDQX_PLATFORM_API ULONG PerfStartProvider(LPGUID providerGuid, PERFLIBREQUEST controlCallback, HANDLE* provider);
 VDQX_PLATFORM_API ULONG PerfStartProviderEx(LPGUID providerGuid, PPERF_PROVIDER_CONTEXT providerContext,
                                             HANDLE* provider);
 VDQX_PLATFORM_API ULONG PerfStopProvider(HANDLE provider);
@@ -98,22 +97,8 @@ VDQX_PLATFORM_API ULONG PerfSetCounterSetInfo(HANDLE provider, PPERF_COUNTERSET_
 VDQX_PLATFORM_API PPERF_COUNTERSET_INSTANCE PerfCreateInstance(HANDLE provider, LPCGUID counterSetGuid, LPCWSTR name,
                                                                ULONG id);
 VDQX_PLATFORM_API ULONG PerfDeleteInstance(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance);
-VDQX_PLATFORM_API PPERF_COUNTERSET_INSTANCE PerfQueryInstance(HANDLE provider, LPCGUID counterSetGuid, LPCWSTR name,
-                                                              ULONG id);
 VDQX_PLATFORM_API ULONG PerfSetCounterRefValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
                                                PVOID address);
-VDQX_PLATFORM_API ULONG PerfSetULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance, ULONG counterId,
-                                                 ULONG value);
-VDQX_PLATFORM_API ULONG PerfSetULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance,
-                                                     ULONG counterId, ULONGLONG value);
-VDQX_PLATFORM_API ULONG PerfIncrementULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance,
-                                                       ULONG counterId, ULONG value);
-VDQX_PLATFORM_API ULONG PerfIncrementULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance,
-                                                           ULONG counterId, ULONGLONG value);
-VDQX_PLATFORM_API ULONG PerfDecrementULongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance,
-                                                       ULONG counterId, ULONG value);
-VDQX_PLATFORM_API ULONG PerfDecrementULongLongCounterValue(HANDLE provider, PPERF_COUNTERSET_INSTANCE instance,
-                                                           ULONG counterId, ULONGLONG value);
 }
 
 namespace win32 {
@@ -133,7 +118,5 @@ struct CounterInstanceReading {
 // Reads a published instance of the machine by counter set and instance name; nothing when there is none.
 VDQX_PLATFORM_API std::optional<CounterInstanceReading> ReadCounterInstance(const GUID& counterSet,
                                                                             const std::u16string& instanceName);
-// Every published instance of a counter set on the machine.
-VDQX_PLATFORM_API std::vector<CounterInstanceReading> ReadCounterInstances(const GUID& counterSet);
 
 }  // namespace win32

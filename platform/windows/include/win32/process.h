@@ -4,7 +4,6 @@
 
 #include "win32/types.h"
 
-inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
 inline constexpr DWORD PROCESS_VM_READ = 0x0010;
 inline constexpr DWORD PROCESS_DUP_HANDLE = 0x0040;
 inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
@@ -71,25 +70,16 @@ VDQX_PLATFORM_API HANDLE GetCurrentProcess();
 VDQX_PLATFORM_API DWORD GetCurrentProcessId();
 VDQX_PLATFORM_API DWORD GetProcessId(HANDLE process);
 VDQX_PLATFORM_API HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
-VDQX_PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
-VDQX_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
-VDQX_PLATFORM_API void ExitProcess(UINT exitCode);
 VDQX_PLATFORM_API BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId);
-VDQX_PLATFORM_API DWORD WTSGetActiveConsoleSessionId();
 VDQX_PLATFORM_API BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name, PDWORD length);
-VDQX_PLATFORM_API DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR name, DWORD length);
 VDQX_PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
 VDQX_PLATFORM_API BOOL Process32FirstW(HANDLE snapshot, LPPROCESSENTRY32W entry);
 VDQX_PLATFORM_API BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry);
 VDQX_PLATFORM_API BOOL Module32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry);
-VDQX_PLATFORM_API BOOL Module32NextW(HANDLE snapshot, LPMODULEENTRY32W entry);
-VDQX_PLATFORM_API BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 VDQX_PLATFORM_API void GetSystemInfo(LPSYSTEM_INFO info);
 VDQX_PLATFORM_API void GetNativeSystemInfo(LPSYSTEM_INFO info);
 VDQX_PLATFORM_API BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 VDQX_PLATFORM_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD length);
-VDQX_PLATFORM_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD length);
 // The machine's variables (SystemRoot, ProgramFiles, USERPROFILE, TEMP...), then those of the Linux process.
 VDQX_PLATFORM_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD length);
-VDQX_PLATFORM_API DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD length);
 }

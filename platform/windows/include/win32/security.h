@@ -121,7 +121,6 @@ VDQX_PLATFORM_API BOOL ConvertStringSidToSidW(LPCWSTR text, PSID* sid);  // free
 VDQX_PLATFORM_API BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text);   // freed with LocalFree
 VDQX_PLATFORM_API BOOL EqualSid(PSID a, PSID b);
 VDQX_PLATFORM_API BOOL IsValidSid(PSID sid);
-VDQX_PLATFORM_API DWORD GetLengthSid(PSID sid);
 VDQX_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
 
 VDQX_PLATFORM_API BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);

@@ -120,10 +120,6 @@ struct FILETIME {
   DWORD dwHighDateTime;
 };
 
-struct SYSTEMTIME {
-  WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-};
-
 struct RECT {
   LONG left, top, right, bottom;
 };

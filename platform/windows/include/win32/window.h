@@ -1,10 +1,9 @@
 #pragma once
 // Windows without a display: an HWND made by CreateWindowExW has a class, a procedure, window data, a client size
 // and a pixel buffer (4 bytes a pixel: blue, green, red, unused). Messages go through a queue per thread
-// (PostMessageW, GetMessageW, PeekMessageW, DispatchMessageW). A window belongs to the thread that made it and is
-// given back by DestroyWindow.
-// A renderer shows pixels in a window with win32::PresentWindowPixels; the host learns of each present through its
-// listener and reads the pixels back.
+// (PostMessageA, GetMessageA, DispatchMessageA). A window belongs to the thread that made it and is given back by
+// DestroyWindow.
+// A renderer shows pixels in a window with win32::PresentWindowPixels; ReadWindowPixels reads them back.
 
 #include <cstdint>
 #include <vector>
@@ -123,16 +122,6 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 
-// PeekMessageW options.
-inline constexpr UINT PM_NOREMOVE = 0x0000;
-inline constexpr UINT PM_REMOVE = 0x0001;
-
-// SetWindowPos flags.
-inline constexpr UINT SWP_NOSIZE = 0x0001;
-inline constexpr UINT SWP_NOMOVE = 0x0002;
-inline constexpr UINT SWP_NOZORDER = 0x0004;
-inline constexpr UINT SWP_NOACTIVATE = 0x0010;
-
 // Window data indexes beyond the extra bytes.
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_USERDATA = -21;
@@ -156,33 +145,21 @@ VDQX_PLATFORM_API BOOL DestroyWindow(HWND window);
 VDQX_PLATFORM_API BOOL IsWindow(HWND window);
 VDQX_PLATFORM_API BOOL ShowWindow(HWND window, int command);
 VDQX_PLATFORM_API BOOL IsWindowVisible(HWND window);
-VDQX_PLATFORM_API BOOL GetClientRect(HWND window, RECT* rect);
 VDQX_PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
-VDQX_PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 VDQX_PLATFORM_API BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 VDQX_PLATFORM_API BOOL OffsetRect(RECT* rect, int dx, int dy);
-VDQX_PLATFORM_API LONG_PTR GetWindowLongPtrW(HWND window, int index);
-VDQX_PLATFORM_API LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 VDQX_PLATFORM_API LONG_PTR GetWindowLongPtrA(HWND window, int index);
 VDQX_PLATFORM_API LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-VDQX_PLATFORM_API DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 // A device context of the window's client area, held until ReleaseDC; null for a window that does not exist.
 VDQX_PLATFORM_API HDC GetDC(HWND window);
 // 1 when the device context was the window's and is now given back, 0 otherwise.
 VDQX_PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
-VDQX_PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VDQX_PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-VDQX_PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 VDQX_PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VDQX_PLATFORM_API void PostQuitMessage(int exitCode);
-// Waits for a message of the calling thread (of one window, or any when window is null). Answers 0 for WM_QUIT,
-// -1 on error (a window that is not the thread's), nonzero otherwise.
-VDQX_PLATFORM_API BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 VDQX_PLATFORM_API BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
-VDQX_PLATFORM_API BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove);
 VDQX_PLATFORM_API BOOL TranslateMessage(const MSG* message);
-VDQX_PLATFORM_API LRESULT DispatchMessageW(const MSG* message);
 VDQX_PLATFORM_API LRESULT DispatchMessageA(const MSG* message);
 VDQX_PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VDQX_PLATFORM_API LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -191,12 +168,8 @@ VDQX_PLATFORM_API LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wPara
 namespace win32 {
 
 // Copies a rectangle of pixels (4 bytes each, rows `stride` bytes apart, the rectangle's top-left pixel first) into
-// the window's buffer, clipped to the client area, then tells the listener. False for a window that does not exist.
+// the window's buffer, clipped to the client area. False for a window that does not exist.
 VDQX_PLATFORM_API bool PresentWindowPixels(HWND window, const RECT& rect, const void* pixels, size_t stride);
-
-// Called after every present, on the presenting thread, with the part of the client area that changed.
-using WindowPresentListener = void (*)(void* context, HWND window, const RECT& changed);
-VDQX_PLATFORM_API void SetWindowPresentListener(WindowPresentListener listener, void* context);
 
 // Copies the window's pixels (its whole client area, rows of width × 4 bytes) into `pixels`; false for a window
 // that does not exist. The size is that of the client area at the time of the copy.
