@@ -17,7 +17,6 @@ class AdapterList final : public win32::ComObject<IDXCoreAdapterList> {
     return QueryFor(this, iid, object, IID_IDXCoreAdapterList);
   }
   UINT32 GetAdapterCount() override { return static_cast<UINT32>(adapters_.size()); }
-  bool IsStale() override { return false; }
 
  private:
   ~AdapterList() override = default;
@@ -45,12 +44,6 @@ class Factory final : public win32::ComObject<IDXCoreAdapterFactory1> {
     return QueryFor(this, iid, object, IID_IDXCoreAdapterFactory, IID_IDXCoreAdapterFactory1);
   }
 
-  // Attribute filters name no attribute that this machine's adapters have.
-  HRESULT CreateAdapterList(UINT32 attributeCount, const GUID* filterAttributes, REFIID iid, void** list) override {
-    if (!list || (attributeCount && !filterAttributes)) return E_INVALIDARG;
-    return Answer(attributeCount == 0 ? MachineGraphics() : std::vector<dxgi::AdapterDescription>{}, iid, list);
-  }
-
   HRESULT CreateAdapterListByWorkload(DXCoreWorkload workload, DXCoreRuntimeFilterFlags,
                                       DXCoreHardwareTypeFilterFlags hardwareTypeFilter, REFIID iid,
                                       void** list) override {
@@ -67,14 +60,6 @@ class Factory final : public win32::ComObject<IDXCoreAdapterFactory1> {
 
  private:
   ~Factory() override = default;
-
-  static std::vector<dxgi::AdapterDescription> MachineGraphics() {
-    std::vector<dxgi::AdapterDescription> graphics;
-    for (dxgi::AdapterDescription& adapter : dxgi::MachineAdapters()) {
-      if (adapter.kind == dxgi::AdapterKind::kGraphics) graphics.push_back(std::move(adapter));
-    }
-    return graphics;
-  }
 
   static HRESULT Answer(std::vector<dxgi::AdapterDescription> adapters, REFIID iid, void** list) {
     auto* const made = new AdapterList(std::move(adapters));

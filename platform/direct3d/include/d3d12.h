@@ -234,7 +234,6 @@ struct ID3D12Device : ID3D12Object {
   virtual HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                                     ID3D12PipelineState* state, REFIID iid, void** list) = 0;
   virtual HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* description, REFIID iid, void** heap) = 0;
-  virtual UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE type) = 0;
   // Only the whole of subresource 0 of a texture; the view description must be null.
   virtual void CreateRenderTargetView(ID3D12Resource* resource, const void* description,
                                       D3D12_CPU_DESCRIPTOR_HANDLE target) = 0;

@@ -27,12 +27,9 @@ inline constexpr IID IID_IDXCoreAdapterList = {
 
 struct IDXCoreAdapterList : IUnknown {
   virtual UINT32 GetAdapterCount() = 0;
-  virtual bool IsStale() = 0;
 };
 
-struct IDXCoreAdapterFactory : IUnknown {
-  virtual HRESULT CreateAdapterList(UINT32 attributeCount, const GUID* filterAttributes, REFIID iid, void** list) = 0;
-};
+struct IDXCoreAdapterFactory : IUnknown {};
 
 struct IDXCoreAdapterFactory1 : IDXCoreAdapterFactory {
   virtual HRESULT CreateAdapterListByWorkload(DXCoreWorkload workload, DXCoreRuntimeFilterFlags runtimeFilter,

@@ -8,7 +8,6 @@ namespace d3d {
 namespace {
 
 // Rows of a footprint in a buffer start at multiples of this many bytes.
-constexpr UINT kDescriptorSize = 32;
 constexpr SIZE_T kDescriptorHeapSpacing = 0x100000;
 // The largest buffer or texture the stand-in makes, as the limit of a committed resource.
 constexpr uint64_t kMaxResourceBytes = uint64_t{1} << 31;
@@ -135,10 +134,6 @@ HRESULT Device12::CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* descrip
     nextDescriptor_ += kDescriptorHeapSpacing;
   }
   return Answer(new DescriptorHeap12(this, start), iid, heap);
-}
-
-UINT Device12::GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) {
-  return kDescriptorSize;
 }
 
 void Device12::CreateRenderTargetView(ID3D12Resource* resource, const void* description,

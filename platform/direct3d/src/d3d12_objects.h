@@ -181,7 +181,6 @@ class Device12 final : public win32::ComObject<ID3D12Device>, public StandInObje
   HRESULT CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator* allocator,
                             ID3D12PipelineState* state, REFIID iid, void** list) override;
   HRESULT CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* description, REFIID iid, void** heap) override;
-  UINT GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override;
   void CreateRenderTargetView(ID3D12Resource* resource, const void* description,
                               D3D12_CPU_DESCRIPTOR_HANDLE target) override;
   HRESULT CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) override;

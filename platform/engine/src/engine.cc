@@ -240,10 +240,6 @@ bool Engine::UnreliablePathEnabled() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->unreliableFlag != 0;
 }
-bool Engine::HookRegistered() const {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->hookRegistered;
-}
 size_t Engine::BlocksOutstanding() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->blocks.size();
@@ -266,9 +262,6 @@ WdLink* Engine::Wd() {
 }
 DriverRecord* Engine::Driver() {
   return impl_->driver;
-}
-Clock& Engine::GetClock() {
-  return *impl_->clock;
 }
 Profile& Engine::GetProfile() {
   return impl_->settings.profile;

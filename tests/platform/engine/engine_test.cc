@@ -33,13 +33,17 @@ TEST(EngineTest, OneEngineServesAProcessAtATime) {
   EXPECT_THROW(Engine second(settings), std::logic_error);
 }
 
-TEST(EngineTest, AnEngineSleepMovesAManualClock) {
+TEST(EngineTest, TheOsLibrarySleepsAndTellsTimeOnTheEnginesClock) {
   ManualClock clock;
   EngineSettings settings;
   settings.clock = &clock;
   Engine engine(std::move(settings));
-  engine.GetClock().Sleep(250);
+  const void* slot = nullptr;
+  ASSERT_EQ(engine.Link().engineFunctions->bindLibrary(library_name::kOs, nullptr, &slot), status::kSuccess);
+  const auto& os = *static_cast<const OsLibrary*>(slot);
+  os.sleep(250);
   EXPECT_EQ(clock.NowMs(), 250u);
+  EXPECT_EQ(os.currentTime(), 250u);
 }
 
 TEST(EngineTest, TheAllocationOfTheChosenNumberFailsAndOnlyThatOne) {

@@ -105,7 +105,6 @@ class Engine {
   PointerPicture CurrentPointer() const;
   uint64_t WindowObject() const;
   bool UnreliablePathEnabled() const;
-  bool HookRegistered() const;
   size_t BlocksOutstanding() const;
   // Allocations asked of the engine since the faults were last set, those that failed included.
   uint64_t AllocationsAsked() const;
@@ -116,7 +115,6 @@ class Engine {
   // The WD link that the engine hands the driver at open.
   WdLink* Wd();
   DriverRecord* Driver();
-  Clock& GetClock();
   Profile& GetProfile();
   void SetLayout(const MonitorLayout& layout);
   void SetPosition(const PositionInfo& position);
