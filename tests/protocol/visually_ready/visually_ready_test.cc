@@ -103,6 +103,30 @@ TEST_F(VisuallyReadyTest, TheGridComesFromTheClientsMonitorsAndPassesOverThoseWi
   EXPECT_EQ(monitors[0].cells[0].kind, kNotDrawn) << "an empty rectangle marks nothing";
 }
 
+TEST_F(VisuallyReadyTest, TheMarksOfOneBufferShareOneTimeUntilAnEndOfFrame) {
+  Start(kStartMode, {kFullHd});
+  const auto markCell = [this](int32_t column) {
+    Mark({column * kCellPixels, 0, (column + 1) * kCellPixels, kCellPixels}, kFill);
+    std::lock_guard lock(QxProtocolMutex());
+    return tracker_->Monitors()[0].cells[column].time;
+  };
+  constexpr uint32_t kStep = 100;
+  session_.markSerial = 7;  // a buffer being dispatched
+  const uint32_t first = markCell(0);
+  clock_.Advance(kStep);
+  EXPECT_EQ(markCell(1), first);
+  EndFrame();
+  EXPECT_EQ(markCell(2), first + kStep) << "an end of frame takes the time anew";
+  session_.markSerial = 8;  // the next buffer
+  clock_.Advance(kStep);
+  EXPECT_EQ(markCell(3), first + 2 * kStep);
+  session_.markSerial = 0;  // outside a dispatch every mark reads the clock
+  clock_.Advance(kStep);
+  EXPECT_EQ(markCell(4), first + 3 * kStep);
+  clock_.Advance(kStep);
+  EXPECT_EQ(markCell(5), first + 4 * kStep);
+}
+
 TEST_F(VisuallyReadyTest, AFullScreenFillIsConfirmedByTheSettleTimer) {
   Start(kStartMode, {kFullHd});
   EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingStarted}));
