@@ -49,6 +49,26 @@ TEST_F(DecoderProbeTest, AStreamIsDecodedAndMeasured) {
   EXPECT_EQ(caps.GetSupportedCodecs(kFormatYuv420), uint32_t{kCodecH264});
 }
 
+TEST_F(DecoderProbeTest, TheLastTaskResultIsTheTaskRunTimeAndZeroWhenTheTaskWasSkipped) {
+  // A run that died earlier: the next task logs it, skips, and its result is 0.
+  ASSERT_TRUE(DecoderCapsCache().WriteRunState(1));
+  {
+    DecoderCaps caps(DefaultDecodeTester());
+    caps.DecodeStream({Stream(0)}, false);
+    EXPECT_EQ(caps.GetLastTaskResult(), 0u);
+    EXPECT_FALSE(caps.IsSupported(kCodecH264, kFormatYuv420));
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_NE(g_errors[0].find("previous state is started"), std::string::npos);
+  }
+  // With the cache disabled the task runs all the same; its span holds the stream's timed decode.
+  DecoderCaps caps(DefaultDecodeTester());
+  caps.DecodeStream({Stream(0)}, true);
+  const uint64_t taskMs = caps.GetLastTaskResult();
+  EXPECT_GT(taskMs, 0u);
+  EXPECT_TRUE(caps.IsSupported(kCodecH264, kFormatYuv420));
+  EXPECT_GE(taskMs, uint64_t(caps.GetDecodeTimeInMs(kCodecH264, kFormatYuv420)));
+}
+
 TEST_F(DecoderProbeTest, TheSingleFrameIsDecodedButDoesNotCountForYuv420) {
   DecoderCaps caps(DefaultDecodeTester());
   caps.DecodeSingleFrame(SingleFrameTests(), true);

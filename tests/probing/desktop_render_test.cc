@@ -6,6 +6,7 @@
 
 #include "probe_fixture.h"
 #include "probing/renderer/render_self_check.h"
+#include "probing/renderer/test_engine_tables.h"
 #include "win32/files.h"
 
 namespace probing_test {
@@ -69,6 +70,42 @@ TEST_F(ProbeTest, DumpedPicturesAreWholeBitmapFiles) {
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file), 54u + 1920u * 1200u * 4u);
   std::filesystem::remove(file);
+}
+
+// Both extra scenes, each with an image drawn from a system-memory decode buffer where no scene rectangle lies.
+TEST_F(ProbeTest, ScenesWithAnImageFromADecodeBufferReadBackAsDrawn) {
+  const engine::MonitorLayout& layout = TestMonitorLayout();
+  const TestOptions options;
+  const std::shared_ptr<GfxRenderer> bare = TestGfxRenderContext::MakeRendererForLayout(layout, options);
+  ASSERT_TRUE(bare);
+
+  TestGfxRenderContext context;
+  RendererParams record{};
+  context.SetUpForLayout(layout, options, record);
+  ASSERT_TRUE(context.StartRendererForLayout(layout, options));
+  const std::shared_ptr<GfxSurface> surface = context.GetSurface(kPrimarySurfaceId);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->Width(), kTestSurfaceWidth);
+  EXPECT_EQ(surface->Height(), kTestSurfaceHeight);
+
+  DesktopRenderTest test(context);
+  const SceneRect image{{0, 0, 100, 50}, 0x336699};
+  for (const std::vector<SceneRect>* scene : {&SevenRectangleScene(), &FiveRectangleScene()}) {
+    ASSERT_TRUE(
+        context.SolidFill(kPrimarySurfaceId, TestGfxRenderContext::SurfaceRect(*surface), GfxColor::Rgb(0, 0, 0)));
+    for (const SceneRect& r : *scene)
+      ASSERT_TRUE(context.SolidFill(kPrimarySurfaceId, r.rect,
+                                    GfxColor::Rgb(r.color & 0xFF, (r.color >> 8) & 0xFF, (r.color >> 16) & 0xFF)));
+    std::vector<SceneRect> expected = *scene;
+    ASSERT_TRUE(test.DrawImageFromDecodeBuffer(image, {800, 450}, expected));
+    ASSERT_EQ(expected.size(), scene->size() + 1);
+    EXPECT_EQ(expected.back().rect, (base::Rect{800, 450, 900, 500}));
+    EXPECT_EQ(expected.back().color, image.color);
+    EXPECT_TRUE(test.VerifySurface(*surface, expected, ""));
+    // The image really landed: the same place expected in another colour fails.
+    expected.back().color = 0xFF00;
+    EXPECT_FALSE(test.VerifySurface(*surface, expected, ""));
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Set-information classes as the engine sends them: the lengths each class asks for, buffers that are short or
 // missing changing nothing, display and layout changes reaching the server, and the dimmed picture.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "transport_test_support.h"
 
@@ -51,6 +53,44 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
   // The session still draws.
   Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
   EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
+// Class 41 registers the callback that the driver's events reach, here the server's frame measurements; a null
+// function stops them.
+TEST_F(SetInformationTest, TheRegisteredEventCallbackGetsRaisedEventsWithItsContext) {
+  struct Raised {
+    uint64_t context;
+    uint8_t code;
+    std::array<uint32_t, 5> values;
+  };
+  static std::vector<Raised> raised;
+  raised.clear();
+  const auto callback = [](uint64_t context, uint8_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+    raised.push_back({context, code, {a, b, c, d, e}});
+  };
+  auto registerCallback = [this](uint64_t function, uint64_t context) {
+    uint8_t buffer[16];
+    std::memcpy(buffer, &function, sizeof function);
+    std::memcpy(buffer + 8, &context, sizeof context);
+    return engine_->SetInformation(41, buffer, sizeof buffer);
+  };
+  constexpr uint8_t kFrameMetrics = 0xC0;
+  // Kind 2; metrics 0 and 1 sent (bit 0 also brings source 9); frame 1; metric 0 is 133 as a two-byte number.
+  const uint8_t metrics[] = {kFrameMetrics, 2, 0x03, 9, 1, 0, 0, 0, 0x85, 0x01, 7};
+  constexpr uint32_t kNotSent = 0xFFFFFFFF;
+
+  OpenSession();
+  Play(server::Stream().Init(Init(8)).Take());
+  EXPECT_EQ(registerCallback(reinterpret_cast<uint64_t>(+callback), 0xC0FFEE), 0u);
+  Play(server::Stream().Raw(metrics).EndOfFrame().Take());
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].context, 0xC0FFEEu);
+  EXPECT_EQ(raised[0].code, 9);
+  EXPECT_EQ(raised[0].values, (std::array<uint32_t, 5>{133, 7, kNotSent, kNotSent, kNotSent}));
+
+  EXPECT_EQ(registerCallback(0, 0), 0u);
+  Play(server::Stream().Raw(metrics).EndOfFrame().Take());
+  EXPECT_EQ(raised.size(), 1u);
 }
 
 // The ring that decoded images live in is replaced between commands only: a request that comes while a buffer is
