@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "copy_engine_fixture.h"
 
 namespace CopyEngine::testing {
@@ -62,6 +65,36 @@ class CopiesTest : public CopyEngineTest {
       }
     }
     return pixels;
+  }
+
+  // A buffer in an upload heap holding a patterned picture with rows of rowPitch bytes.
+  static ComPtr<ID3D12Resource> MakeUploadPicture(ID3D12Device* device, UINT width, UINT height, UINT rowPitch,
+                                                  uint32_t seed) {
+    const D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, 0, 0, 1, 1};
+    D3D12_RESOURCE_DESC description{};
+    description.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    description.Width = UINT64{rowPitch} * height;
+    description.Height = 1;
+    description.DepthOrArraySize = 1;
+    description.MipLevels = 1;
+    description.Format = DXGI_FORMAT_UNKNOWN;
+    description.SampleDesc = {1, 0};
+    description.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    ComPtr<ID3D12Resource> upload;
+    EXPECT_EQ(
+        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &description, D3D12_RESOURCE_STATE_COPY_SOURCE,
+                                        nullptr, IID_ID3D12Resource, upload.ReleaseAndGetVoidAddress()),
+        S_OK);
+    void* bytes = nullptr;
+    if (!upload || upload->Map(0, nullptr, &bytes) != S_OK) return upload;
+    for (UINT y = 0; y < height; ++y) {
+      for (UINT x = 0; x < width; ++x) {
+        const uint32_t pixel = Pattern(x, y, seed);
+        std::memcpy(static_cast<uint8_t*>(bytes) + size_t{y} * rowPitch + size_t{x} * 4, &pixel, sizeof pixel);
+      }
+    }
+    upload->Unmap(0, nullptr);
+    return upload;
   }
 
   ComPtr<ID3D11Device> device_;
@@ -281,6 +314,76 @@ TEST_F(CopiesTest, ASourceKeepsItsResourceAliveWhileTheGpuStillCopiesFromIt) {
   UINT pitch = 0;
   ASSERT_EQ(engine.Map(&data, &pitch), S_OK);
   EXPECT_EQ(PixelAt(data, pitch, 15, 15), Pattern(15, 15, kSourceSeed));
+}
+
+// An upload-heap source is read as rows of the engine texture's width rounded up to 256 bytes, or through the
+// footprint the caller gives.
+TEST_F(CopiesTest, ASourceInAnUploadHeapIsReadThroughItsFootprint) {
+  constexpr UINT kNarrow = 40, kRows = 8, kPaddedPitch = 256;
+  const ComPtr<ID3D11Texture2D> texture = MakeTexture(device_.Get(), kNarrow, kRows, 0);
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("upload", device_.Get(), texture.Get(), kBufferDestination));
+  const struct {
+    UINT rowPitch;
+    bool givenFootprint;
+    uint32_t seed;
+  } cases[] = {{kPaddedPitch, false, 5}, {2 * kPaddedPitch, true, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowPitch);
+    const ComPtr<ID3D12Resource> upload = MakeUploadPicture(engine.D3D12Device(), kNarrow, kRows, c.rowPitch, c.seed);
+    ASSERT_TRUE(upload);
+    const D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{0, {DXGI_FORMAT_B8G8R8A8_UNORM, kNarrow, kRows, 1, c.rowPitch}};
+    const RECT whole{0, 0, kNarrow, kRows};
+    void* data = nullptr;
+    UINT pitch = 0;
+    ASSERT_EQ(engine.CopyTextureRects(engine.Destination(), upload.Get(), &whole, 1, 0, 0, std::nullopt,
+                                      ExecuteMode::SubmitAndWait, false, c.givenFootprint ? &footprint : nullptr, &data,
+                                      &pitch),
+              S_OK);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(pitch, kPaddedPitch);
+    for (const auto& [x, y] :
+         {std::pair<UINT, UINT>{0, 0}, {kNarrow - 1, 0}, {17, 3}, {0, kRows - 1}, {kNarrow - 1, kRows - 1}})
+      EXPECT_EQ(PixelAt(data, pitch, x, y), Pattern(x, y, c.seed)) << x << "," << y;
+    engine.Unmap();
+  }
+}
+
+// A recorded copy goes out with ExecuteAll; after MakeOtherQueuesWait the direct queue's later work waits on the GPU
+// for it.
+TEST_F(CopiesTest, OtherQueuesWaitOnTheGpuForTheCopiesThatExecuteAllSubmitted) {
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("queues", device_.Get(), engineTexture_.Get(),
+                          kBufferDestination | kFlagCopyQueue | kFlagDirectQueue));
+  ASSERT_EQ(engine.GetQueueType(), D3D12_COMMAND_LIST_TYPE_COPY);
+  Direct3D12Queue& copy = engine.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+  Direct3D12Queue& direct = engine.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+  const UINT pitch = engine.RowPitch();
+  const ComPtr<ID3D12Resource> upload = MakeUploadPicture(engine.D3D12Device(), kWidth, kHeight, pitch, kSourceSeed);
+  const RECT rect{0, 0, 16, 16};
+  ASSERT_EQ(engine.CopyTextureRects(engine.Destination(), upload.Get(), &rect, 1, 0, 0, std::nullopt,
+                                    ExecuteMode::RecordOnly),
+            S_OK);
+  EXPECT_EQ(copy.GetCommandListState(), CommandListState::Recording);
+
+  d3d::testing::HoldQueue(copy.CommandQueue());
+  ASSERT_EQ(engine.ExecuteAll(), S_OK);
+  EXPECT_EQ(copy.GetCommandListState(), CommandListState::Executing);
+  ASSERT_EQ(engine.MakeOtherQueuesWait(D3D12_COMMAND_LIST_TYPE_COPY), S_OK);
+  FenceSync after;
+  ASSERT_EQ(direct.Fence()->SignalCommandQueue(after, false), S_OK);
+  // Unheld, the direct queue would have reached its signal long before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(direct.Fence()->HasExecutionCompleted(after.value));
+  d3d::testing::ReleaseQueue(copy.CommandQueue());
+  EXPECT_EQ(direct.Fence()->WaitOnCommandQueue(after.value), S_OK);
+
+  void* data = nullptr;
+  UINT mappedPitch = 0;
+  ASSERT_EQ(engine.Map(&data, &mappedPitch), S_OK);
+  EXPECT_EQ(PixelAt(data, mappedPitch, 15, 15), Pattern(15, 15, kSourceSeed));
+  EXPECT_EQ(PixelAt(data, mappedPitch, 16, 16), 0u);
+  engine.Unmap();
 }
 
 TEST_F(CopiesTest, ALostDeviceIsReportedByTheMap) {
