@@ -1,6 +1,7 @@
 #include "protocol/cache_context.h"
 
 #include "display/cache/bitmap_cache.h"
+#include "protocol/images/cache_joins.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
 
@@ -21,7 +22,7 @@ bool Qx2ReceiveCacheContext(QxCommandStream& stream, QxCommandStream& object, bo
     }
     handle = static_cast<uint16_t>(resolved);
   }
-  cache->ResetTemporaryMemory();
+  ResetCacheTemporaryMemory(session);
   const ovn::gfx::cache::LocatedObject located = cache->LocateObject(handle);
   if (!located || located.length == 0) {
     DVQ_TRACE(DVQ_ERROR, "Qx2ReceiveCacheContext: handle %u has no object", handle);

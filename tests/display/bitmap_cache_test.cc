@@ -68,6 +68,22 @@ TEST(BitmapCacheTest, AFailedExtensionChangesNothing) {
   EXPECT_FALSE(unconfigured.AddNewObject(Bytes("x")));
 }
 
+// What WriteToCache puts at a position ReadFromCache gives back, also where the bytes cross from one chunk into the
+// next.
+TEST(BitmapCacheTest, BytesWrittenAtAPositionReadBackTheSame) {
+  for (const uint32_t chunkPower : {30u, 4u}) {
+    SCOPED_TRACE(chunkPower);
+    CacheOf c(6, 4, 8, chunkPower);
+    const std::string text = "0123456789";
+    for (const uint32_t position : {0u, 13u, 50u}) {
+      c.cache.WriteToCache(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), position);
+      std::string read(text.size(), '\0');
+      c.cache.ReadFromCache(reinterpret_cast<uint8_t*>(read.data()), uint32_t(read.size()), position);
+      EXPECT_EQ(read, text) << position;
+    }
+  }
+}
+
 TEST(BitmapCacheTest, AnOverwrittenLengthNeverReachesBeyondTheStorage) {
   CacheOf c(6, 4, 8);
   ASSERT_TRUE(c.Add("a"));

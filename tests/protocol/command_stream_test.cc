@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "protocol/images/bitmap_receive.h"
 #include "protocol/session_context.h"
 
 namespace {
@@ -148,6 +149,18 @@ TEST(CommandStream, ColourFollowsTheSessionColourMode) {
     EXPECT_FALSE(StreamReadColor(none.stream, color));
     EXPECT_EQ(none.stream.reader.Remaining(), 4u);
   }
+}
+
+TEST(CommandStream, AdvanceStreamCheckedCopiesOutOnlyWhatTheStreamHolds) {
+  StreamOver s({1, 2, 3, 4});
+  uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_TRUE(AdvanceStreamChecked(s.session, nullptr, s.stream, 0));
+  EXPECT_EQ(s.stream.reader.Remaining(), 4u);
+  ASSERT_TRUE(AdvanceStreamChecked(s.session, out, s.stream, 3));
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{1, 2, 3, 0xEE}));
+  EXPECT_EQ(s.stream.reader.Remaining(), 1u);
+  EXPECT_FALSE(AdvanceStreamChecked(s.session, out, s.stream, 2));
+  EXPECT_EQ(out[3], 0xEE);
 }
 
 }  // namespace
