@@ -36,7 +36,6 @@ constexpr DWORD kSessionId = 1;  // every process of the user runs in the one in
 constexpr DWORD kAllocationGranularity = 65536;
 constexpr WORD kProcessorLevel = 6;
 constexpr DWORD kProcessorTypeAmd64 = 8664;
-constexpr DWORD kBufferOverflow = 111;  // ERROR_BUFFER_OVERFLOW
 
 const HANDLE kCurrentProcessPseudoHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
