@@ -102,3 +102,8 @@ void FuzzedSession::Close() {
 }
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::FuzzedSession::Start(argc, argv);
+  return 0;
+}

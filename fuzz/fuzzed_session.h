@@ -8,7 +8,7 @@
 // The machine folder that the driver writes into is made at start and removed when the process ends, however it
 // ends: a watcher process waits for the fuzzer's end and removes it, so that a finding leaves nothing behind either.
 //
-//   extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { fuzz::FuzzedSession::Start(argc, argv); ... }
+// Linking this library defines LLVMFuzzerInitialize, which starts the session's process.
 //   auto& session = fuzz::FuzzedSession::Get();
 //   session.Ensure(settings);
 //   session.Deliver(0, bytes);
@@ -17,6 +17,9 @@
 #include <memory>
 #include <span>
 
+#include <vector>
+
+#include "base/byte_reader.h"
 #include "engine/engine.h"
 #include "host_window.h"
 
@@ -26,6 +29,12 @@ namespace fuzz {
 // parsing, validation and execution errors, one every trace class of the driver while the input runs.
 inline constexpr uint8_t kIgnoreSettingsMask = 0x07;
 inline constexpr uint8_t kTraceSetting = 0x08;
+
+// The next record of an input: [u8 kind][u16 length][length bytes]; false at the end or at a record cut short.
+inline bool ReadRecord(base::ByteReader& in, uint8_t& kind, std::span<const uint8_t>& bytes) {
+  uint16_t length = 0;
+  return in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes);
+}
 
 class FuzzedSession {
  public:
@@ -46,6 +55,16 @@ class FuzzedSession {
   bool Deliver(uint32_t kind, std::span<const uint8_t> bytes) { return engine_->Deliver(kind, bytes); }
   // Moves the engine's clock, which runs the timers that fall due.
   void Advance(uint32_t milliseconds) { clock_.Advance(milliseconds); }
+  // Set- and query-information as the engine calls them: an empty buffer is passed as none.
+  void SetInformation(uint32_t informationClass, std::vector<uint8_t>& buffer) {
+    engine_->SetInformation(informationClass, buffer.empty() ? nullptr : buffer.data(),
+                            static_cast<uint32_t>(buffer.size()));
+  }
+  void QueryInformation(uint32_t informationClass, uint16_t length) {
+    std::vector<uint8_t> buffer(length);
+    uint32_t returned = 0;
+    engine_->QueryInformation(informationClass, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+  }
   engine::Engine& Engine() { return *engine_; }
   host::HostWindow& Window() { return window_; }
 

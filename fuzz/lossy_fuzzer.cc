@@ -49,11 +49,6 @@ void DeliverPayload(fuzz::FuzzedSession& session, uint32_t kind, std::span<const
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::FuzzedSession::Start(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::ByteReader in(data, size);
   uint8_t settings = 0;
@@ -64,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.Deliver(server::qxr_kind::kReliable, syncPoint);
 
   uint8_t kind = 0;
-  uint16_t length = 0;
   std::span<const uint8_t> bytes;
-  while (in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes)) {
+  while (fuzz::ReadRecord(in, kind, bytes)) {
     switch (kind % kRecordKinds) {
       case kReliablePayload:
         DeliverPayload(session, server::qxr_kind::kReliable, bytes);

@@ -36,25 +36,20 @@ void SetInformation(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes
     return;
   }
   std::vector<uint8_t> buffer(in.Rest().begin(), in.Rest().end());
-  session.Engine().SetInformation(informationClass, buffer.empty() ? nullptr : buffer.data(),
-                                  static_cast<uint32_t>(buffer.size()));
+  session.SetInformation(informationClass, buffer);
 }
 
 void QueryInformation(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes) {
   base::ByteReader in(bytes);
   uint32_t informationClass = 0;
   uint16_t length = 0;
-  if (!in.ReadU32(informationClass) || !in.ReadU16(length)) return;
-  std::vector<uint8_t> buffer(length);
-  uint32_t returned = 0;
-  session.Engine().QueryInformation(informationClass, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+  if (in.ReadU32(informationClass) && in.ReadU16(length)) session.QueryInformation(informationClass, length);
 }
 
 void Play(fuzz::FuzzedSession& session, base::ByteReader& in) {
   uint8_t kind = 0;
-  uint16_t length = 0;
   std::span<const uint8_t> bytes;
-  while (in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes)) {
+  while (fuzz::ReadRecord(in, kind, bytes)) {
     switch (kind) {
       case server::qxr_kind::kPause: {
         base::ByteReader pause(bytes);
@@ -75,11 +70,6 @@ void Play(fuzz::FuzzedSession& session, base::ByteReader& in) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::FuzzedSession::Start(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::ByteReader in(data, size);

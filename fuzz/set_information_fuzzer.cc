@@ -67,26 +67,17 @@ void Set(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes) {
     if (extra != -1) extra = static_cast<int32_t>(static_cast<uint32_t>(extra) & kLargestRingExtra);
     std::memcpy(buffer.data(), &extra, sizeof extra);
   }
-  session.Engine().SetInformation(informationClass, buffer.empty() ? nullptr : buffer.data(),
-                                  static_cast<uint32_t>(buffer.size()));
+  session.SetInformation(informationClass, buffer);
 }
 
 void Query(fuzz::FuzzedSession& session, std::span<const uint8_t> bytes) {
   base::ByteReader in(bytes);
   uint8_t informationClass = 0;
   uint16_t length = 0;
-  if (!in.ReadU8(informationClass) || !in.ReadU16(length)) return;
-  std::vector<uint8_t> buffer(length);
-  uint32_t returned = 0;
-  session.Engine().QueryInformation(informationClass, buffer.empty() ? nullptr : buffer.data(), length, &returned);
+  if (in.ReadU8(informationClass) && in.ReadU16(length)) session.QueryInformation(informationClass, length);
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::FuzzedSession::Start(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::ByteReader in(data, size);
@@ -96,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (session.Ensure(settings)) session.Deliver(server::qxr_kind::kReliable, OpeningStream());
 
   uint8_t kind = 0;
-  uint16_t length = 0;
   std::span<const uint8_t> bytes;
-  while (in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes)) {
+  while (fuzz::ReadRecord(in, kind, bytes)) {
     switch (kind % kRecordKinds) {
       case kSet:
         Set(session, bytes);

@@ -86,11 +86,6 @@ std::vector<uint8_t> Update(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::FuzzedSession::Start(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::ByteReader in(data, size);
   uint8_t settings = 0;
@@ -100,9 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.Deliver(server::qxr_kind::kReliable, InitStream());
 
   uint8_t kind = 0;
-  uint16_t length = 0;
   std::span<const uint8_t> bytes;
-  while (in.ReadU8(kind) && in.ReadU16(length) && in.ReadBytes(length, bytes)) {
+  while (fuzz::ReadRecord(in, kind, bytes)) {
     std::vector<uint8_t> commands;
     switch (kind % kRecordKinds) {
       case kFrame:
