@@ -155,4 +155,60 @@ TEST_F(HostTest, HelpIsNoError) {
   EXPECT_NE(run.output.find("--screenshot"), std::string::npos);
 }
 
+TEST_F(HostTest, UnusableRecordingsAndScreenshotsGiveStatusTwoWithALineThatNamesThem) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).Fill({0, 0, 255}, {0, 0, 64, 64}).EndOfFrame().Take());
+  const std::string good = Write(recording);
+  std::filesystem::create_directories(Path("folder"));
+  std::ofstream(Path("empty.qxr")).close();
+  const struct {
+    std::string arguments, named;
+  } cases[] = {
+      {Path("folder"), Path("folder")},
+      {Path("empty.qxr"), Path("empty.qxr")},
+      {good + " --screenshot " + Path("missing/shot.png"), Path("missing/shot.png")},
+      {good + " --screenshot " + Path("folder"), Path("folder")},
+      {good + " --screenshot /dev/full", "/dev/full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const HostRun run = Host(c.arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("vdqx-host: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Host("- < /dev/null").status, 2) << "standard input that ends before its first record";
+}
+
+TEST_F(HostTest, EachSetTakesOneSettingThatTheDriverReads) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Byte(0xE0).Take());
+  const std::string path = Write(recording);
+  // Without the setting the invalid command ends the session; with it, the recording plays to its end, wherever it
+  // stands among the options.
+  EXPECT_EQ(Host(path).status, 1);
+  for (const std::string& arguments :
+       {"--set Quillex3.0:Qx2IgnoreParsingErrors=1 " + path, path + " --set quillex3.0:qx2ignoreparsingerrors=on",
+        "--set Quillex3.0:Qx2IgnoreParsingErrors=1 --set PKClient:PreferredGraphicsMode=0x3 " + path,
+        "--set Quillex3.0:Qx2IgnoreParsingErrors=1 --set Quillex3.0:ForceFrameAckSubchannel=0xFFFFFFFF " + path}) {
+    const HostRun run = Host(arguments);
+    EXPECT_EQ(run.status, 0) << arguments << "\n" << run.output;
+  }
+  const struct {
+    std::string setting, said;
+  } refused[] = {
+      {"Quillex3.0:NoSuchKey=1", "the driver has no setting Quillex3.0:NoSuchKey"},
+      {"NoSuchSection:Qx2IgnoreParsingErrors=1", "the driver has no setting NoSuchSection:Qx2IgnoreParsingErrors"},
+      {"Quillex3.0:HBCCapMB=12MB", "HBCCapMB wants a 32-bit integer"},
+      {"Quillex3.0:HBCCapMB=0x100000000", "HBCCapMB wants a 32-bit integer"},
+      {"Quillex3.0:Qx2IgnoreParsingErrors=maybe", "Qx2IgnoreParsingErrors wants a boolean"},
+      {"Quillex3.0:Qx2IgnoreParsingErrors", "--set wants SECTION:KEY=VALUE"},
+  };
+  for (const auto& r : refused) {
+    const HostRun run = Host("--set " + r.setting + " " + path);
+    EXPECT_EQ(run.status, 2) << r.setting << "\n" << run.output;
+    EXPECT_NE(run.output.find(r.said), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
