@@ -124,7 +124,11 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
   ChildProcess host({SURFACE_PEER, "host", "40", "30", "20000"});
   ASSERT_EQ(host.ReadLine(kLineMs), "ready");
   const std::string pid = std::to_string(host.Pid());
-  const std::string png = ::testing::TempDir() + "surface_reader_picture.png";
+  const std::string png = ::testing::TempDir() + "surface_reader_picture_" + std::to_string(getpid()) + ".png";
+  struct RemovedAtTheEnd {
+    const std::string& path;
+    ~RemovedAtTheEnd() { std::remove(path.c_str()); }
+  } removed{png};
 
   ChildProcess reader({SURFACE_READER, pid, "--frames", "3", "--screenshot", png});
   EXPECT_EQ(reader.ReadLine(kLineMs), "frame 1: surface 0, 40x30");

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/metrics.h"
 #include "renderer_double.h"
+#include "win32/machine_testing.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ class DecodeContextsTest : public ::testing::Test {
     return drawn;
   }
 
+  // A decoder that falls back to software reports it to telemetry, which writes into the machine.
+  win32::testing::ScopedTestMachine machine;
   videotest::RendererDouble renderer;
   std::unique_ptr<ovn::gfx::Display> display;
   uint32_t lastBlitFlags = 0;
