@@ -154,10 +154,18 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
   unsetenv("VDQX_CAPTURE_TOKEN");
   ChildProcess missing({SURFACE_READER, pid, "--frames", "1"});
   EXPECT_EQ(missing.Wait(), 1);
-  ChildProcess unusable({SURFACE_READER, "--frames", "x"});
-  EXPECT_EQ(unusable.Wait(), 2);
+  for (const char* frames : {"x", "0", "-1"}) {
+    ChildProcess unusable({SURFACE_READER, pid, "--frames", frames});
+    EXPECT_EQ(unusable.Wait(), 2) << frames;
+  }
+  // The help tells the defaults, the token and how long the reader waits for the host.
   ChildProcess help({SURFACE_READER, "--help"});
+  std::string text;
+  for (int line = 0; line < 40 && text.find("Exit status") == std::string::npos; ++line)
+    text += help.ReadLine(kLineMs) + "\n";
   EXPECT_EQ(help.Wait(), 0);
+  for (const char* said : {"VDQX_CAPTURE_TOKEN", "5 seconds", "--frames INT=1", "--surface UINT=0"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << " in\n" << text;
 }
 
 TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {
