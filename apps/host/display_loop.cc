@@ -1,6 +1,8 @@
 #include "display_loop.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,17 @@ void AskForPaint(engine::Engine& engine, HostWindow& window, uint64_t& generatio
   if (engine.SetInformation(engine::driver_class::kPaint, &paint, sizeof paint) != engine::status::kSuccess)
     generation = 0;
 }
+
+// Xlib tells of a broken connection (an X server that went away) first through the process's I/O error handler,
+// whose default prints a line, then through the display's exit handler, whose default ends the process at once,
+// under the session's feet. The loop's handlers only note the loss; the loop then ends, and the host closes the
+// session as it does for a closed window.
+int QuietIoError(Display*) {
+  return 0;
+}
+void NoteDisplayLost(Display*, void* lost) {
+  static_cast<std::atomic<bool>*>(lost)->store(true);
+}
 }  // namespace
 
 struct DisplayLoop::Sdl {
@@ -29,6 +42,22 @@ struct DisplayLoop::Sdl {
   uint32_t height = 0;
   SDL_Cursor* cursor = nullptr;
   uint64_t pointerImage = 0;
+  bool shown = false;
+  std::atomic<bool> displayLost{false};
+
+  // The window is made hidden at once, so that the X display under it is known before anything can break it.
+  bool CreateHiddenWindow() {
+    window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1, 1,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      XSetIOErrorHandler(QuietIoError);
+      XSetIOErrorExitHandler(info.info.x11.display, NoteDisplayLost, &displayLost);
+    }
+    return true;
+  }
 
   ~Sdl() {
     if (cursor) SDL_FreeCursor(cursor);
@@ -39,13 +68,13 @@ struct DisplayLoop::Sdl {
   }
 
   void Show(const Picture& picture) {
-    if (picture.width == 0 || picture.height == 0) return;
-    if (!window) {
-      window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(picture.width),
-                                static_cast<int>(picture.height), SDL_WINDOW_RESIZABLE);
-      if (!window) return;
+    if (picture.width == 0 || picture.height == 0 || !window) return;
+    if (!shown) {
+      shown = true;
+      SDL_SetWindowSize(window, static_cast<int>(picture.width), static_cast<int>(picture.height));
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      SDL_ShowWindow(window);
       renderer = SDL_CreateRenderer(window, -1, 0);
-      if (!renderer) return;
     }
     if (!renderer) return;
     if (picture.width != width || picture.height != height) {
@@ -110,10 +139,21 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
   }
   std::unique_ptr<DisplayLoop> loop(new DisplayLoop);
   loop->sdl_ = std::make_unique<Sdl>();
+  if (!loop->sdl_->CreateHiddenWindow()) {
+    std::fprintf(stderr, "vdqx-host: no window (%s); running headless\n", SDL_GetError());
+    return nullptr;
+  }
   return loop;
 }
 
-DisplayLoop::~DisplayLoop() = default;
+DisplayLoop::~DisplayLoop() {
+  // Freeing SDL's window would speak to a display that is gone; the process ends soon after, which frees it.
+  if (sdl_ && sdl_->displayLost) static_cast<void>(sdl_.release());
+}
+
+bool DisplayLoop::DisplayLost() const {
+  return sdl_ && sdl_->displayLost;
+}
 
 void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished,
                       std::atomic<bool>& closed) {
@@ -127,10 +167,11 @@ void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::ato
           closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
           AskForPaint(engine, window, generation);
-      } while (SDL_PollEvent(&event));
+      } while (!sdl_->displayLost && SDL_PollEvent(&event));
     }
-    if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
-    sdl_->ShowPointer(engine);
+    if (!sdl_->displayLost && window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
+    if (!sdl_->displayLost) sdl_->ShowPointer(engine);
+    if (sdl_->displayLost) closed = true;
   }
 }
 

@@ -18,7 +18,9 @@ class DisplayLoop {
 
   // Shows the picture, with the session's pointer as the window's cursor, until finished is set or the user closes
   // the window, which sets closed. When the window must be painted again, the driver is asked to, as an engine asks.
+  // A display that goes away (its X server ends) sets closed too, and DisplayLost then answers true.
   void Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished, std::atomic<bool>& closed);
+  bool DisplayLost() const;
 
  private:
   DisplayLoop() = default;

@@ -171,9 +171,14 @@ int Run(const Options& options) {
     finished = true;
   });
   if (display) display->Run(window, engine, finished, closed);
+  const bool displayLost = display && display->DisplayLost();
   // A closed window goes at once; the session then ends as if its data had ended.
   display.reset();
   session.join();
+  if (displayLost) {
+    std::fprintf(stderr, "vdqx-host: the display went away; the session was closed\n");
+    if (outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kDisplayLost;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());

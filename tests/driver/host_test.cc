@@ -2,20 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/recording.h"
 #include "server/stream.h"
 #include "shared_surfaces/memory/shared_directory.h"
+
+extern char** environ;
 
 namespace {
 
@@ -209,6 +218,66 @@ TEST_F(HostTest, EachSetTakesOneSettingThatTheDriverReads) {
     EXPECT_EQ(run.status, 2) << r.setting << "\n" << run.output;
     EXPECT_NE(run.output.find(r.said), std::string::npos) << run.output;
   }
+}
+
+// A virtual X server of the test's own, on the first free display.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    const std::string fd = std::to_string(ends[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    // Xvfb writes the display's number once it takes clients.
+    pollfd ready{ends[0], POLLIN, 0};
+    char digits[16] = {};
+    if (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(ends[0], digits, sizeof digits - 1) > 0)
+      number_ = std::string(digits, std::strcspn(digits, "\n"));
+    ::close(ends[0]);
+  }
+  ~VirtualDisplay() { End(); }
+
+  const std::string& Number() const { return number_; }
+  void End() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string number_;
+};
+
+TEST_F(HostTest, ADisplayThatGoesAwayEndsTheSessionInGoodOrder) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.Number().empty()) << "Xvfb did not start";
+  // The built-in sample plays for seconds; the display goes once the session has begun.
+  const std::string command = "DISPLAY=:" + display.Number() + " VDQX_MACHINE=" + Path("machine") +
+                              " " VDQX_HOST_PATH " --upstream " + Path("up.bin") + " --screenshot " + Path("shot.png") +
+                              " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  for (int wait = 0; wait < 1000 && Read(Path("up.bin")).empty(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  display.End();
+  std::string output;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << output;
+  EXPECT_NE(output.find("the display went away; the session was closed"), std::string::npos) << output;
+  EXPECT_GT(Read(Path("shot.png")).size(), 24u) << "the picture is still saved";
 }
 
 }  // namespace
