@@ -68,6 +68,9 @@ TEST(SharedMemoryObjectTest, TheFirstCreatesAndRemovesTheSecondOpens) {
       EXPECT_FALSE(second.Created());
       ASSERT_TRUE(second.Map(248));  // cuts the object to the block's size
       EXPECT_NE(second.GetAddress(), nullptr);
+      struct stat info {};
+      ASSERT_EQ(stat((NativeSharedDirectory() + "/" + name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_size, 248);
     }
     SharedMemoryObjectBase third(name, SharedMemoryObjectBase::Access::kOpenOnly);
     EXPECT_FALSE(third.Created());
@@ -163,7 +166,7 @@ TEST_F(ProviderTest, TheServerKeepsItsOwnFrameBufferAddressAndSize) {
   ASSERT_TRUE(provider_.LockFrameBuffer(key, lock));
   EXPECT_EQ(lock.stride, 32u);
   EXPECT_NE(lock.data, nullptr);
-  EXPECT_TRUE(provider_.UnlockFrameBuffer(key));
+  EXPECT_TRUE(provider_.UnlockFrameBuffer(key, lock));
 }
 
 TEST_F(ProviderTest, AWriteLockThatAReaderHoldsTimesOut) {
@@ -178,7 +181,30 @@ TEST_F(ProviderTest, AWriteLockThatAReaderHoldsTimesOut) {
   EXPECT_TRUE(lock.timedOut);
   reader->GetFrameBufferLock()->unlock_sharable();
   EXPECT_TRUE(provider_.LockFrameBuffer(key, lock));
-  provider_.UnlockFrameBuffer(key);
+  provider_.UnlockFrameBuffer(key, lock);
+}
+
+// A writer whose instance was destroyed and made again under the same key meanwhile must not unlock the new one,
+// which another writer may hold.
+TEST_F(ProviderTest, AnUnlockReachesOnlyTheInstanceThatWasLocked) {
+  const SharedSurfaceKey key(0, {0, 0, 4, 4}, kObjectVersion4);
+  SharedObjectNames names;
+  ASSERT_TRUE(provider_.CreateSharedObject(key, false, kObjectVersion4, names));
+  FrameBufferLock late;
+  ASSERT_TRUE(provider_.LockFrameBuffer(key, late));
+  ASSERT_TRUE(provider_.DestroySharedObject(key));
+  ASSERT_TRUE(provider_.CreateSharedObject(key, false, kObjectVersion4, names));
+  FrameBufferLock current;
+  ASSERT_TRUE(provider_.LockFrameBuffer(key, current));
+
+  EXPECT_FALSE(provider_.UnlockFrameBuffer(key, late));
+  auto segment = OpenSharedSegment(names.segmentName, kObjectVersion4);
+  auto reader = OpenSharedSurfaceObject(segment.get(), names.objectName, kObjectVersion4);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_FALSE(reader->GetFrameBufferLock()->try_lock_sharable()) << "the new instance's write lock was released";
+  EXPECT_TRUE(provider_.UnlockFrameBuffer(key, current));
+  EXPECT_TRUE(reader->GetFrameBufferLock()->try_lock_sharable());
+  reader->GetFrameBufferLock()->unlock_sharable();
 }
 
 TEST_F(ProviderTest, DestroyingTheCreatorsObjectRemovesTheSegment) {
