@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <boost/interprocess/exceptions.hpp>
@@ -12,7 +15,11 @@
 #include "shared_surfaces/memory/bitmap_provider.h"
 #include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/messages/records.h"
+#include "shared_surfaces/server/gbuffer_interfaces.h"
+#include "shared_surfaces/transport/ipc.h"
 #include "shared_surfaces/transport/object_names.h"
+#include "win32/debug.h"
+#include "win32/machine_testing.h"
 
 namespace gbuffer {
 namespace {
@@ -91,6 +98,40 @@ TEST(SharedMemoryObjectTest, ObjectsAndTheirDirectoryAreTheOwnersAlone) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Not on a disk: the directory lies on the memory file system.
   EXPECT_TRUE(NativeSharedDirectory().starts_with("/dev/shm/"));
+}
+
+// A directory that cannot be made private gives the library no place at
+// all: the server refuses to start and says why, and no object is made, least of all at the root of the disk.
+TEST(SharedDirectoryTest, WithoutAPrivateDirectoryTheServiceDoesNotStartAndNothingIsMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        win32::testing::FailEveryCall("InterprocessDirectory", ERROR_ACCESS_DENIED);
+        static std::string said;
+        win32::SetDebugListener([](void*, const char* text) { said += text; }, nullptr);
+        const bool refused = StartServer(nullptr, nullptr) == nullptr;
+        bool queueRefused = false;
+        try {
+          GenericIpc::IpcCall queue(GenericIpc::GetProcessObjectName("NoPlace"), nullptr,
+                                    GenericIpc::QueueMode::kCreate, 0);
+        } catch (const boost::interprocess::interprocess_exception&) {
+          queueRefused = true;
+        }
+        bool atTheRoot = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/")) {
+          const std::string name = entry.path().filename().string();
+          if (name.ends_with("_" + std::to_string(getpid()))) {
+            atTheRoot = true;
+            std::filesystem::remove(entry.path());
+          }
+        }
+        const bool explained = said.find(
+                                   "gbuffer::StartServer:: the shared directory C:\\Windows\\Temp "
+                                   "cannot be made private to this user") != std::string::npos;
+        StopServer();
+        std::exit(refused && queueRefused && !atTheRoot && explained ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 class ProviderTest : public ::testing::Test {
