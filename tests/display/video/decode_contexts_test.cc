@@ -61,6 +61,23 @@ TEST_F(DecodeContextsTest, AsManyHardwareDecodersAsTheLimitMayRunAndTheNextIsSof
   EXPECT_EQ(renderer.decodersInUse, 4);
 }
 
+TEST_F(DecodeContextsTest, TheFrameStatisticsTellWhetherMoreThanOneHardwareDecoderRuns) {
+  const auto multiple = [&] {
+    ovn::gfx::FrameStatistics stats{};
+    display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+    return stats.multipleHwDecoders;
+  };
+  renderer.hardwareLimit = 1;
+  EXPECT_EQ(multiple(), 0);
+  ASSERT_TRUE(Frame(kH264, {0, 0, 40, 30}));
+  EXPECT_EQ(multiple(), 0);
+  ASSERT_TRUE(Frame(kH264, {50, 0, 90, 30}));
+  EXPECT_EQ(multiple(), 1);
+  ASSERT_TRUE(Frame(kH264, {100, 0, 140, 30}));  // over the limit: software
+  EXPECT_TRUE(display->CmdDeleteContext(base::Rect{0, 0, 40, 30}));
+  EXPECT_EQ(multiple(), 0);  // one hardware decoder and one in software
+}
+
 TEST_F(DecodeContextsTest, AContextIsMadeOnceAndDrawsEachFrame) {
   ASSERT_TRUE(Frame(kH264, {10, 20, 50, 50}));
   ASSERT_TRUE(Frame(kH264, {10, 20, 50, 50}, {{4, 6, 10, 12}}));
