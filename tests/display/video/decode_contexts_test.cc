@@ -81,7 +81,7 @@ TEST_F(DecodeContextsTest, TheFrameStatisticsTellWhetherMoreThanOneHardwareDecod
 
 TEST_F(DecodeContextsTest, TheDecodeTimeGoesToTheCodecAndTheDrawingIsTimedForTheTrace) {
   constexpr int64_t kMs = 1'000'000;
-  win32::testing::HoldSteadyClock();
+  const win32::testing::HeldSteadyClock held;
   renderer.costs = {3 * kMs, 7 * kMs};
   const telemetry_testing::TraceLines traces(trace::DVQ_INFO);
   ASSERT_TRUE(Frame(kH264, {0, 0, 40, 30}, {{0, 0, 20, 30}, {20, 0, 40, 30}}));
