@@ -61,6 +61,41 @@ TEST_F(DriverTest, RunsTwoSessionsOneAfterTheOther) {
   EXPECT_EQ(engine_->TimersAlive(), 0u);
 }
 
+// The traces that a controller enables are written from a session's open to its close, for every session.
+TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
+  static std::mutex linesMutex;
+  static size_t lines = 0;
+  win32::SetDebugListener(
+      [](void*, const char*) {
+        const std::lock_guard lock(linesMutex);
+        ++lines;
+      },
+      nullptr);
+  const auto linesSoFar = [] {
+    const std::lock_guard lock(linesMutex);
+    return lines;
+  };
+  constexpr uint32_t kInfo = 1u << 1;
+  win32::SetTraceMask(kInfo);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "no provider before the first open";
+  for (const uint32_t echo : {0x1111u, 0x2222u}) {
+    OpenSession();
+    EXPECT_EQ(win32::TraceMask(), kInfo);
+    const size_t before = linesSoFar();
+    Play(server::Stream().Init(Init(echo)).EndOfFrame().Take());
+    EXPECT_GT(linesSoFar(), before);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+    EXPECT_EQ(win32::TraceMask(), 0u) << "close stops the traces";
+  }
+  engine::EngineFaults faults;
+  faults.failingWdQueries = {engine::wd_class::kDirectWrite};
+  engine_->SetFaults(faults);
+  EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "a failed open leaves no provider behind";
+  win32::SetTraceMask(0);
+  win32::SetDebugListener(nullptr, nullptr);
+}
+
 TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
   const std::vector<uint8_t> header = engine_->ModuleHeader();
