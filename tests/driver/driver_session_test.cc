@@ -107,6 +107,7 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(U32At(header, 36), 1u << engine::kGraphicsChannel);
   EXPECT_EQ(U16At(header, 68), 1920);
   EXPECT_EQ(U16At(header, 70), 1080);
+  EXPECT_EQ(U16At(header, 60), 8) << "a true-colour session";
   // 1920 x 1080 at 32 bits a pixel needs 10,368,000 bytes: a cache of 2^24 with handles of 15 bits.
   EXPECT_EQ(header[164], 24);
   EXPECT_EQ(header[166], 15);
@@ -137,7 +138,9 @@ TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
                {8, 14, 8, 0xF, false},
                {4, 4, 2, 0xF, true},
                {14, 14, 0x20, 0x2F, false},
-               {3, 7, 1, 0xF, true}};
+               {3, 7, 1, 0xF, true},
+               {8, 8, 8, 0xF, false},  // a 32-bit session is offered true colour, not 4 bits
+               {8, 9, 1, 0xF, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
     engine_.reset();
