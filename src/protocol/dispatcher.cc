@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr uint8_t kInit = 0x90;
-constexpr uint8_t kHidePointer = 0x92;
-constexpr uint8_t kChangePalette = 0x9B;
-constexpr uint8_t kRestorePointer = 0xBC;
-constexpr uint8_t kEndOfFrame = 0xBE;
-constexpr uint8_t kSyncPoint = 0xCE;
-constexpr uint8_t kLossTolerantPayload = 0xCF;
+constexpr uint8_t kInit = QxCommandByte(QxCommand::kInit);
+constexpr uint8_t kHidePointer = QxCommandByte(QxCommand::kHideMousePointer);
+constexpr uint8_t kChangePalette = QxCommandByte(QxCommand::kChangePalette);
+constexpr uint8_t kRestorePointer = QxCommandByte(QxCommand::kRestoreMousePointer);
+constexpr uint8_t kEndOfFrame = QxCommandByte(QxCommand::kEndOfFrame);
+constexpr uint8_t kSyncPoint = QxCommandByte(QxCommand::kSyncPoint);
+constexpr uint8_t kLossTolerantPayload = QxCommandByte(QxCommand::kLossTolerantPayload);
 
 // A frame of the lossy path runs while its component is in use: it may neither restart the session nor the
 // component, nor carry another payload.
@@ -173,21 +173,6 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
 
 }  // namespace
 
-// SOLID_FILL to DRAW_PATH, the image blits from BITBLT_IMAGE_AVOIDCACHE to BITBLT_IMAGE_AVOIDCACHE_EX, and the cache
-// commands from CACHE_NEW_OBJECT to CACHE_PURGE_MEMORY_CACHE.
-constexpr uint8_t kFirstDrawingCommand = 0x9C, kLastDrawingCommand = 0xA5;
-constexpr uint8_t kFirstImageCommand = 0xC2, kLastImageCommand = 0xC8;
-constexpr uint8_t kFirstCacheCommand = 0xA6, kLastCacheCommand = 0xAD;
-
-bool IsDrawingCommand(uint8_t byte) {
-  return (byte >= kFirstDrawingCommand && byte <= kLastDrawingCommand) ||
-         (byte >= kFirstImageCommand && byte <= kLastImageCommand);
-}
-
-static bool IsCacheCommand(uint8_t byte) {
-  return byte >= kFirstCacheCommand && byte <= kLastCacheCommand;
-}
-
 bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t /*reserved*/,
                           QxErrorInfo* errorInfo) {
   const std::lock_guard oneBufferAtATime(session.dispatchMutex);
@@ -215,11 +200,16 @@ bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32
 uint32_t QxExecCommand(QxSessionContext& session, uint8_t byte, QxHandlerThunk handler, void* params) {
   DVQ_TRACE(DVQ_NOISE, "QxExecCommand: %s", QxCommandName(byte));
   if (byte != kChangePalette && byte != kInit) Qx2RealizePalette(session);
-  if (IsDrawingCommand(byte)) {
-    session.drewSinceFlush = 1;
-    ++session.drawCount;
-  } else if (IsCacheCommand(byte)) {
-    ++session.drawCount;
+  switch (QxCommandEffectOf(byte)) {
+    case QxCommandEffect::kDraws:
+      session.drewSinceFlush = 1;
+      ++session.drawCount;
+      break;
+    case QxCommandEffect::kCaches:
+      ++session.drawCount;
+      break;
+    case QxCommandEffect::kNone:
+      break;
   }
   return handler ? handler(session, params) : kQxDone;
 }
