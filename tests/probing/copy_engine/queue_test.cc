@@ -22,13 +22,13 @@ class QueueTest : public CopyEngineTest {
   }
 
   // Without simultaneous access a texture keeps a state that it was promoted to for writing after the submission.
-  ComPtr<ID3D12Resource> Texture(D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE) {
+  ComPtr<ID3D12Resource> Texture(D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE, UINT16 slices = 1) {
     const D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
     D3D12_RESOURCE_DESC description{};
     description.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
     description.Width = kSide;
     description.Height = kSide;
-    description.DepthOrArraySize = 1;
+    description.DepthOrArraySize = slices;
     description.MipLevels = 1;
     description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
     description.SampleDesc = {1, 0};
@@ -148,14 +148,17 @@ TEST_F(QueueTest, ClearsNeedADirectQueueAndBindTheTargetOnce) {
 TEST_F(QueueTest, RegisteringASubresourceKeepsTheOthers) {
   Direct3D12Queue queue;
   InitQueue(queue, D3D12_COMMAND_LIST_TYPE_COPY);
-  const auto texture = Texture();
+  const auto texture = Texture(D3D12_RESOURCE_FLAG_NONE, 4);
   queue.SetResourceState(texture.Get(), 3, D3D12_RESOURCE_STATE_COPY_SOURCE);
   EXPECT_EQ((*states_)[texture.Get()], (std::vector<D3D12_RESOURCE_STATES>{0, 0, 0, D3D12_RESOURCE_STATE_COPY_SOURCE}));
   queue.SetResourceState(texture.Get(), 0, D3D12_RESOURCE_STATE_COPY_DEST);
   EXPECT_EQ((*states_)[texture.Get()], (std::vector<D3D12_RESOURCE_STATES>{D3D12_RESOURCE_STATE_COPY_DEST, 0, 0,
                                                                            D3D12_RESOURCE_STATE_COPY_SOURCE}));
-  queue.SetResourceState(texture.Get(), D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_COMMON);
-  EXPECT_EQ((*states_)[texture.Get()].size(), 4u);
+  // Indices the texture does not have are refused, the all-subresources value and the one below it among them.
+  for (const UINT beyond : {4u, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES - 1, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES}) {
+    queue.SetResourceState(texture.Get(), beyond, D3D12_RESOURCE_STATE_COMMON);
+    EXPECT_EQ((*states_)[texture.Get()].size(), 4u) << beyond;
+  }
   std::vector<D3D12_RESOURCE_BARRIER> barriers;
   EXPECT_EQ(queue.TransitionStateGenerate(texture.Get(), D3D12_RESOURCE_STATE_COMMON,
                                           D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, barriers),
@@ -165,6 +168,8 @@ TEST_F(QueueTest, RegisteringASubresourceKeepsTheOthers) {
   EXPECT_FALSE(states_->contains(texture.Get()));
 }
 
+// A transition that fails, in its generation or when its barriers are recorded, leaves every tracked state as it
+// was: no barrier made the new ones true.
 TEST_F(QueueTest, AFailedTransitionChangesNoTrackedState) {
   Direct3D12Queue queue;
   InitQueue(queue, D3D12_COMMAND_LIST_TYPE_COPY);
@@ -177,6 +182,10 @@ TEST_F(QueueTest, AFailedTransitionChangesNoTrackedState) {
             E_FAIL);
   EXPECT_EQ((*states_)[known.Get()][0], D3D12_RESOURCE_STATE_COMMON);
   EXPECT_EQ(queue.GetCommandListState(), CommandListState::Closed);
+  win32::testing::FailCall("ID3D12CommandAllocator::Reset", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+  EXPECT_EQ(queue.TransitionState({{known.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, 0}}, ExecuteMode::SubmitAndWait),
+            E_OUTOFMEMORY);
+  EXPECT_EQ((*states_)[known.Get()][0], D3D12_RESOURCE_STATE_COMMON);
   // What is already in place records nothing.
   EXPECT_EQ(queue.TransitionState({{known.Get(), D3D12_RESOURCE_STATE_COMMON, 0}}, ExecuteMode::Submit), S_OK);
   EXPECT_EQ(queue.GetCommandListState(), CommandListState::Closed);
