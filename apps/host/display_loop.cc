@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "session_player.h"
+
 namespace host {
 
 namespace {
@@ -24,13 +26,15 @@ void AskForPaint(engine::Engine& engine, HostWindow& window, uint64_t& generatio
 
 // Xlib tells of a broken connection (an X server that went away) first through the process's I/O error handler,
 // whose default prints a line, then through the display's exit handler, whose default ends the process at once,
-// under the session's feet. The loop's handlers only note the loss; the loop then ends, and the host closes the
-// session as it does for a closed window.
+// under the session's feet. Nor may the exit handler return: Xlib and SDL would go on with a connection that is
+// gone. So the loop's exit handler hands the process to the host's own ending, which does not return either.
 int QuietIoError(Display*) {
   return 0;
 }
-void NoteDisplayLost(Display*, void* lost) {
-  static_cast<std::atomic<bool>*>(lost)->store(true);
+// A request that the server refuses (as it ends, it destroys the window that a swap names) would otherwise end the
+// process the same way; SDL learns of its failures from its calls' results.
+int IgnoredRequestError(Display*, XErrorEvent*) {
+  return 0;
 }
 }  // namespace
 
@@ -43,7 +47,15 @@ struct DisplayLoop::Sdl {
   SDL_Cursor* cursor = nullptr;
   uint64_t pointerImage = 0;
   bool shown = false;
-  std::atomic<bool> displayLost{false};
+  std::function<void()> displayLost;  // set for the time of Run
+
+  static void DisplayLost(Display*, void* sdl) {
+    const std::function<void()>& ending = static_cast<Sdl*>(sdl)->displayLost;
+    if (ending) ending();
+    // Gone outside the loop (as SDL opens or closes): nothing of the session can be saved any more.
+    std::fprintf(stderr, "vdqx-host: the display went away\n");
+    std::_Exit(exit_status::kDisplayLost);
+  }
 
   // The window is made hidden at once, so that the X display under it is known before anything can break it.
   bool CreateHiddenWindow() {
@@ -54,7 +66,8 @@ struct DisplayLoop::Sdl {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
       XSetIOErrorHandler(QuietIoError);
-      XSetIOErrorExitHandler(info.info.x11.display, NoteDisplayLost, &displayLost);
+      XSetErrorHandler(IgnoredRequestError);
+      XSetIOErrorExitHandler(info.info.x11.display, DisplayLost, this);
     }
     return true;
   }
@@ -74,7 +87,11 @@ struct DisplayLoop::Sdl {
       SDL_SetWindowSize(window, static_cast<int>(picture.width), static_cast<int>(picture.height));
       SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       SDL_ShowWindow(window);
-      renderer = SDL_CreateRenderer(window, -1, 0);
+      // The pictures are made in software; SDL's software renderer, on a window surface of plain X images, shows
+      // them through Xlib alone, whose loss of the display the loop handles. (The GL libraries behind the
+      // accelerated renderer, or behind an accelerated window surface, crash when the X server goes.)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) return;
     if (picture.width != width || picture.height != height) {
@@ -133,7 +150,8 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver ? driver : "";
   if (name.empty() || name == "offscreen" || name == "dummy") {
-    std::fprintf(stderr, "vdqx-host: no display; running headless\n");
+    std::fprintf(stderr, "vdqx-host: no display (only SDL's %s video driver); running headless\n",
+                 name.empty() ? "empty" : driver);
     SDL_Quit();
     return nullptr;
   }
@@ -146,17 +164,11 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
   return loop;
 }
 
-DisplayLoop::~DisplayLoop() {
-  // Freeing SDL's window would speak to a display that is gone; the process ends soon after, which frees it.
-  if (sdl_ && sdl_->displayLost) static_cast<void>(sdl_.release());
-}
-
-bool DisplayLoop::DisplayLost() const {
-  return sdl_ && sdl_->displayLost;
-}
+DisplayLoop::~DisplayLoop() = default;
 
 void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished,
-                      std::atomic<bool>& closed) {
+                      std::atomic<bool>& closed, std::function<void()> displayLost) {
+  sdl_->displayLost = std::move(displayLost);
   uint64_t generation = 0;
   Picture picture;
   while (!finished && !closed) {
@@ -167,12 +179,12 @@ void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::ato
           closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
           AskForPaint(engine, window, generation);
-      } while (!sdl_->displayLost && SDL_PollEvent(&event));
+      } while (SDL_PollEvent(&event));
     }
-    if (!sdl_->displayLost && window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
-    if (!sdl_->displayLost) sdl_->ShowPointer(engine);
-    if (sdl_->displayLost) closed = true;
+    if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
+    sdl_->ShowPointer(engine);
   }
+  sdl_->displayLost = nullptr;
 }
 
 }  // namespace host

@@ -170,40 +170,52 @@ int Run(const Options& options) {
     }
     finished = true;
   });
-  if (display) display->Run(window, engine, finished, closed);
-  const bool displayLost = display && display->DisplayLost();
-  // A closed window goes at once; the session then ends as if its data had ended.
-  display.reset();
-  session.join();
-  if (displayLost) {
-    std::fprintf(stderr, "vdqx-host: the display went away; the session was closed\n");
-    if (outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kDisplayLost;
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-  if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
-  if (!options.screenshot.empty() && outcome.status != exit_status::kUnusable) {
-    const Picture picture = window.Snapshot();
-    if (!SavePng(picture, options.screenshot, error)) {
-      std::fprintf(stderr, "vdqx-host: no screenshot: %s\n", error.c_str());
-      // A window that showed nothing has no picture to save; a file that cannot be written is an unusable
-      // command line, even after a session that ran to its end.
-      const bool shown = picture.width != 0 && picture.height != 0;
-      if (shown && outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kUnusable;
+  // What follows the window: the session's end, what was asked for, the report and the status.
+  const auto finish = [&](bool displayLost) {
+    session.join();
+    if (displayLost) {
+      std::fprintf(stderr, "vdqx-host: the display went away; the session was closed\n");
+      if (outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kDisplayLost;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
+    if (!options.screenshot.empty() && outcome.status != exit_status::kUnusable) {
+      const Picture picture = window.Snapshot();
+      if (!SavePng(picture, options.screenshot, error)) {
+        std::fprintf(stderr, "vdqx-host: no screenshot: %s\n", error.c_str());
+        // A window that showed nothing has no picture to save; a file that cannot be written is an unusable
+        // command line, even after a session that ran to its end.
+        const bool shown = picture.width != 0 && picture.height != 0;
+        if (shown && outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kUnusable;
+      }
+    }
+    if (outcome.status == exit_status::kDriverEnded) {
+      diagnostics.ShowKept();
+      std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
+    }
+    if (interrupt.Signal()) {
+      std::fprintf(stderr, "vdqx-host: interrupted; the session was closed\n");
+      outcome.status = exit_status::kSignalled + interrupt.Signal();
+    }
+    if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
+    std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
+                static_cast<unsigned long long>(outcome.bytes), seconds);
+    return outcome.status;
+  };
+  if (display) {
+    // The display going away meets the loop inside a call that may not return to the display: the session is
+    // closed as a closed window closes it, and the process ends from there.
+    display->Run(window, engine, finished, closed, [&] {
+      closed = true;
+      const int status = finish(true);
+      std::fflush(nullptr);
+      std::_Exit(status);
+    });
+    // A closed window goes at once; the session then ends as if its data had ended.
+    display.reset();
   }
-  if (outcome.status == exit_status::kDriverEnded) {
-    diagnostics.ShowKept();
-    std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
-  }
-  if (interrupt.Signal()) {
-    std::fprintf(stderr, "vdqx-host: interrupted; the session was closed\n");
-    outcome.status = exit_status::kSignalled + interrupt.Signal();
-  }
-  if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
-  std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
-              static_cast<unsigned long long>(outcome.bytes), seconds);
-  return outcome.status;
+  return finish(false);
 }
 
 }  // namespace

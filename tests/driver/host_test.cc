@@ -225,24 +225,30 @@ class VirtualDisplay {
  public:
   VirtualDisplay() {
     int ends[2];
-    if (::pipe(ends) != 0) return;
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    numberPipe_ = ends[0];
     const std::string fd = std::to_string(ends[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset",   "-nolisten",
+                          "tcp",  "-screen",    "0",        "640x480x24", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    // The write end stays open in the server only (dup2 onto itself clears its close-on-exec flag).
+    posix_spawn_file_actions_adddup2(&actions, ends[1], ends[1]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
-    // Xvfb writes the display's number once it takes clients.
-    pollfd ready{ends[0], POLLIN, 0};
+    // The server writes the display's number once it takes clients, and again whenever it starts over; the pipe
+    // stays open for as long as the server runs, since a write that fails ends the server.
+    pollfd ready{numberPipe_, POLLIN, 0};
     char digits[16] = {};
-    if (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(ends[0], digits, sizeof digits - 1) > 0)
+    if (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(numberPipe_, digits, sizeof digits - 1) > 0)
       number_ = std::string(digits, std::strcspn(digits, "\n"));
-    ::close(ends[0]);
   }
-  ~VirtualDisplay() { End(); }
+  ~VirtualDisplay() {
+    End();
+    if (numberPipe_ >= 0) ::close(numberPipe_);
+  }
 
   const std::string& Number() const { return number_; }
   void End() {
@@ -254,6 +260,7 @@ class VirtualDisplay {
 
  private:
   pid_t pid_ = 0;
+  int numberPipe_ = -1;
   std::string number_;
 };
 
