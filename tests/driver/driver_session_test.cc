@@ -290,6 +290,30 @@ TEST_F(DriverTest, TheFirstUnreliableBufferEnablesTheUnreliablePath) {
   EXPECT_FALSE(engine_->UnreliablePathEnabled());
   engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().Init(Init(0x8888)).Take());
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x8888}));
+  EXPECT_FALSE(engine_->UnreliablePathEnabled()) << "the session start turns it off again";
+  engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->UnreliablePathEnabled());
+  engine_->Deliver(engine::arrival_kind::kReliable, server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->UnreliablePathEnabled()) << "a reliable buffer leaves it on";
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// Class 35 sets the session mode from the word at byte 4; in mode 2 an INIT suspends the session, and from then on
+// the guard drops every buffer before the dispatcher sees it, even one that the dispatcher would refuse.
+TEST_F(DriverTest, ASuspendedSessionDropsEveryBufferAtTheGuard) {
+  OpenSession();
+  uint16_t modeRecord[4] = {0, 0, 2, 0};
+  ASSERT_EQ(engine_->SetInformation(35, modeRecord, sizeof modeRecord), engine::status::kSuccess);
+  Play(server::Stream().Init(Init(0x5555)).Take());
+  EXPECT_TRUE(Acknowledged().empty()) << "a suspended session is not started";
+  const uint8_t notACommand[] = {0x00, 0x01, 0x02};
+  for (const uint32_t kind : {engine::arrival_kind::kReliable, engine::arrival_kind::kUnreliable})
+    engine_->Deliver(kind, notACommand);
+  Play(server::Stream().Init(Init(0x6666)).Take());
+  EXPECT_TRUE(Acknowledged().empty());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_FALSE(engine_->SessionEnded());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
