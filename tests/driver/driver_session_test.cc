@@ -98,13 +98,16 @@ TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
     uint32_t engineCode, sessionCode;
     uint16_t chosen, mask;
     bool palette;
-  } cases[] = {{6, 7, 4, 0xF, false},
-               {8, 14, 8, 0xF, false},
-               {4, 4, 2, 0xF, true},
-               {14, 14, 0x20, 0x2F, false},
-               {3, 7, 1, 0xF, true}};
+    DWORD h265Policy = 0;  // 1 makes the session code 14
+  } cases[] = {{6, 7, 4, 0xF, false},       {8, 14, 8, 0xF, false},    {4, 4, 2, 0xF, true},
+               {14, 14, 0x20, 0x2F, false}, {3, 7, 1, 0xF, true},      {14, 7, 0x20, 0x2F, false, 1},
+               {8, 4, 8, 0xF, false, 1},    {14, 7, 8, 0x2F, false, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
+    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode << ", policy "
+                                    << c.h265Policy);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Policies\\Orvane\\YRA Client\\Graphics Engine",
+                              u"EnableH265", REG_DWORD, &c.h265Policy, sizeof c.h265Policy),
+              ERROR_SUCCESS);
     engine_.reset();
     engine::EngineSettings settings;
     settings.clock = &clock_;
@@ -191,6 +194,7 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   Play(bad);
   EXPECT_EQ(engine_->ErrorCodes(), (std::vector<uint32_t>{engine::error_code::kFatalProtocolError}));
   EXPECT_TRUE(engine_->SessionEnded());
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo) << "a command refused by its parser did not fail to run";
   const std::vector<win32::EventRecord> events = win32::ReadEventLog();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].source, u"YRA Client (Zandrel)");
@@ -203,6 +207,21 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   // A failed session takes no more data.
   Play(server::Stream().Init(Init(0x4444)).Take());
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x3333}));
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// A command that the running session fails to execute leaves the poll reporting it.
+TEST_F(DriverTest, ThePollReportsAnExecutionFailureOfTheRunningSession) {
+  OpenSession();
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+  Play(server::Stream().Init(Init(0x3434)).Take());
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+  // A loss-tolerant context of a kind that the driver does not know.
+  std::vector<uint8_t> unknownKind = {0xCC, 2, 40, 0};
+  unknownKind.resize(unknownKind.size() + 40, 0xEE);
+  Play(unknownKind);
+  EXPECT_EQ(engine_->ErrorCodes(), (std::vector<uint32_t>{engine::error_code::kFatalProtocolError}));
+  EXPECT_EQ(engine_->Poll(), engine::status::kPollAfterFailure);
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
