@@ -274,6 +274,10 @@ void Engine::SetPosition(const PositionInfo& position) {
   const std::lock_guard lock(impl_->mutex);
   impl_->settings.position = position;
 }
+void Engine::SetTransportWord(uint64_t word) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->settings.transportWord = word;
+}
 void Engine::SetFaults(EngineFaults faults) {
   const std::lock_guard lock(impl_->mutex);
   impl_->faults = std::move(faults);

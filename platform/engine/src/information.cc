@@ -66,7 +66,8 @@ uint32_t Engine::Impl::WdQuery(uint32_t informationClass, void* buffer, uint16_t
     }
     case wd_class::kTransport: {
       if (!buffer || length < sizeof(uint64_t)) return kQueryFailed;
-      std::memset(buffer, 0, sizeof(uint64_t));
+      const std::lock_guard lock(mutex);
+      std::memcpy(buffer, &settings.transportWord, sizeof(uint64_t));
       return status::kSuccess;
     }
     default:

@@ -43,6 +43,8 @@ struct EngineSettings {
   MonitorLayout layout = SingleMonitorLayout(1920, 1080);
   // The answer to WD query class 54: by default the position is not known.
   PositionInfo position{};
+  // The word of WD query class 109: nonzero when the session runs over the second (UDP-based) transport.
+  uint64_t transportWord = 0;
   // Colour-depth codes of the display information; 8 is 32 bits per pixel.
   uint32_t sessionColourCode = 8;
   uint32_t engineColourCode = 8;
@@ -118,6 +120,7 @@ class Engine {
   Profile& GetProfile();
   void SetLayout(const MonitorLayout& layout);
   void SetPosition(const PositionInfo& position);
+  void SetTransportWord(uint64_t word);
   void SetFaults(EngineFaults faults);
 
   class Impl;
