@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "driver_fixture.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
+#include "win32/loader.h"
 #include "win32/perf_counters.h"
 #include "win32/registry.h"
 
@@ -264,6 +266,57 @@ TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
   EXPECT_TRUE(engine_->ErrorCodes().empty());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0xC105}));
+}
+
+// What the Morvalink double of this folder was given (morvalink_double.cc).
+struct MorvalinkCalls {
+  int inits;
+  int deinits;
+  uint64_t engineSession;
+  uint32_t engineAnswer;
+};
+
+// The driver loads the Morvalink library by name when it opens and gives it back when it closes, also when the close
+// is refused because a thread is inside.
+TEST_F(DriverTest, TheMorvalinkLibraryLivesFromOpenToCloseEvenARefusedOne) {
+  const std::filesystem::path system = machine_.folder() / "drive" / "c" / "Windows" / "System32";
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(VDQX_MORVALINK_PATH, system / "morvalink.so");
+  // The test's own load keeps the calls readable while the driver has given the library back.
+  const HMODULE own = LoadLibraryA("C:\\Windows\\System32\\morvalink.dll");
+  ASSERT_NE(own, nullptr);
+  const auto readCalls = reinterpret_cast<MorvalinkCalls* (*)()>(GetProcAddress(own, "MorvalinkTestCalls"));
+  ASSERT_NE(readCalls, nullptr);
+  const MorvalinkCalls& calls = *readCalls();
+
+  OpenSession();
+  EXPECT_EQ(calls.inits, 1);
+  EXPECT_EQ(calls.engineSession, engine::kEngineSessionHandle);
+  EXPECT_EQ(calls.engineAnswer, engine::status::kSuccess) << "InitMorvalink is handed the OVNENG library";
+  EXPECT_EQ(calls.deinits, 0);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(calls.deinits, 1);
+
+  OpenSession();
+  EXPECT_EQ(calls.inits, 2);
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  whileSending_ = [&, first = std::make_shared<std::atomic<bool>>(true)] {
+    if (!first->exchange(false)) return;
+    inside.set_value();
+    released.wait();
+  };
+  std::thread session([&] { Play(server::Stream().Init(Init(0x3A3A)).Take()); });
+  inside.get_future().wait();
+  EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
+  EXPECT_EQ(calls.deinits, 2);
+  release.set_value();
+  session.join();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(calls.deinits, 2) << "the library went with the refused close";
+
+  ASSERT_TRUE(FreeLibrary(own));
+  EXPECT_EQ(GetModuleHandleA("morvalink.dll"), nullptr) << "the driver gave back each library it loaded";
 }
 
 TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {

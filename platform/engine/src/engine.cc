@@ -14,8 +14,6 @@ namespace engine {
 namespace {
 std::atomic<Engine::Impl*> g_current{nullptr};
 
-// The handle by which the driver names this engine's session in OVNENG calls.
-constexpr uint64_t kEngineSession = 0x5e55;
 constexpr uint32_t kDefaultDpi = 96;
 constexpr uint16_t kFullScale = 100;
 }  // namespace
@@ -139,7 +137,7 @@ uint32_t Engine::Open() {
   impl.openParams = DriverOpenParams{};
   impl.openParams.wdLink = &impl.wdLink;
   impl.openParams.errorCallback = kErrorCallback;
-  impl.openParams.engineSession = kEngineSession;
+  impl.openParams.engineSession = kEngineSessionHandle;
   impl.openSizeWord = 0;
   return impl.link.procedures->open(impl.driver, &impl.openParams, &impl.openSizeWord);
 }

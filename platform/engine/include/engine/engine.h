@@ -36,6 +36,9 @@ using UpstreamSink = std::function<void(uint8_t kind, std::span<const uint8_t> b
 inline constexpr uint16_t kGraphicsChannel = 5;
 inline constexpr char kGraphicsChannelName[] = "OVNQX  ";
 
+// The handle by which the driver names this engine's session in OVNENG calls.
+inline constexpr uint64_t kEngineSessionHandle = 0x5e55;
+
 // A layout of one monitor at the origin, 96 DPI, 100 percent.
 MonitorLayout SingleMonitorLayout(uint32_t width, uint32_t height);
 
