@@ -238,6 +238,10 @@ bool Engine::UnreliablePathEnabled() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->unreliableFlag != 0;
 }
+std::vector<NeighbourRequest> Engine::NeighbourRequests() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->neighbourRequests;
+}
 size_t Engine::BlocksOutstanding() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->blocks.size();
