@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "driver_fixture.h"
+#include "dxgi_testing.h"
+#include "telemetry/trace_lines.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
 #include "win32/loader.h"
@@ -317,6 +319,28 @@ TEST_F(DriverTest, TheMorvalinkLibraryLivesFromOpenToCloseEvenARefusedOne) {
 
   ASSERT_TRUE(FreeLibrary(own));
   EXPECT_EQ(GetModuleHandleA("morvalink.dll"), nullptr) << "the driver gave back each library it loaded";
+}
+
+// On a machine without a graphics adapter the first renderer has no device: the session retries once with software
+// rendering and draws. A desktop that no renderer can hold fails both times, and the session start still goes on to
+// its end (it turns the unreliable path off).
+TEST_F(DriverTest, ARendererThatCannotStartIsRetriedOnceWithSoftwareRendering) {
+  const telemetry_testing::TraceLines traces(trace::DVQ_WARNING | trace::DVQ_ERROR);
+  dxgi::testing::SetAdapters({});
+  OpenSession();
+  Play(server::Stream().Init(Init(0x1010)).Fill(kRed, {0, 0, 8, 8}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(4, 4), 0xFF0000u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: Retry with warp rendering."), 1u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: cannot recover from failure."), 0u);
+
+  engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().Init(Init(0x2020, 16400, 32)).Take());
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: Retry with warp rendering."), 2u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: cannot recover from failure."), 1u);
+  EXPECT_FALSE(engine_->UnreliablePathEnabled()) << "the session start went on after both attempts failed";
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x1010, 0x2020}));
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  dxgi::testing::ResetAdapters();
 }
 
 TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {
