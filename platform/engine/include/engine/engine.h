@@ -65,7 +65,8 @@ struct EngineSettings {
   PositionInfo position{};
   // The word of WD query class 109: nonzero when the session runs over the second (UDP-based) transport.
   uint64_t transportWord = 0;
-  // Colour-depth codes of the display information; 8 is 32 bits per pixel.
+  // Colour-depth codes of the display information: a true-colour desktop of 32 bits per pixel (8) on an engine that
+  // draws with as many (a 24-bit desktop would be 7).
   uint32_t sessionColourCode = 8;
   uint32_t engineColourCode = 8;
   Profile profile;
