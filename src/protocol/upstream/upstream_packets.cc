@@ -1,10 +1,12 @@
 #include "protocol/upstream/upstream_packets.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/byte_writer.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/platform_layer.h"
+#include "protocol/platform_memory.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "protocol/visually_ready.h"
@@ -66,12 +68,16 @@ void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& displ
   if (!session.capabilities.enhancedModeChange) return;
   const uint32_t size = GetClientCapsSize(client);
   if (size > UINT16_MAX) return;
-  base::ByteWriter packet;
-  packet.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
-  const size_t blocksAt = packet.Size();
-  packet.Zeros(size);
-  std::vector<uint8_t> bytes = packet.Take();
-  WriteClientCaps(client, bytes.data() + blocksAt, size);
+  base::ByteWriter header;
+  header.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
+  const PlatformBlock packet(session.platform, header.Size() + size);
+  if (!packet) {
+    DVQ_TRACE(DVQ_ERROR, "SendCapsUpdatePacket: no memory for %u bytes of capabilities", size);
+    return;
+  }
+  const std::span<uint8_t> bytes = packet.Bytes();
+  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
+  WriteClientCaps(client, bytes.subspan(header.Size()).data(), size);
   QxSendToServer(session, bytes, kNormalPriority);
   RestartVisuallyReady(session, client);
 }
@@ -92,9 +98,17 @@ void SendPacket29(QxSessionContext& session, std::span<const uint8_t> payload) {
     DVQ_TRACE(DVQ_ERROR, "SendPacket29: payload of %zu bytes announces %u", payload.size(), length);
     return;
   }
-  base::ByteWriter packet;
-  packet.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length).Bytes(payload.first(length));
-  Send(session, packet);
+  base::ByteWriter header;
+  header.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length);
+  const PlatformBlock packet(session.platform, header.Size() + length);
+  if (!packet) {
+    DVQ_TRACE(DVQ_ERROR, "SendPacket29: no memory for %u bytes of monitors", length);
+    return;
+  }
+  const std::span<uint8_t> bytes = packet.Bytes();
+  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
+  std::copy(payload.begin(), payload.begin() + length, bytes.begin() + header.Size());
+  QxSendToServer(session, bytes, kNormalPriority);
 }
 
 void SendRttPacket(QxRttKind kind, QxSessionContext& session, uint16_t id, uint16_t value, uint32_t priority) {

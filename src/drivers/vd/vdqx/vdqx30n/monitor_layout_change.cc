@@ -8,6 +8,7 @@
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
+#include "protocol/platform_memory.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
 #include "trace/trace.h"
@@ -44,9 +45,9 @@ void SendMonitorInformation(QxSessionContext& session, const engine::MonitorLayo
   FillMonitorInfo(layout, session, record);
   uint32_t size = 0;
   if (!WriteCapability(QxCapabilityRecord::kMonitorInfo, record, nullptr, &size)) return;
-  std::vector<uint8_t> payload(size);
-  if (!WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.data(), &size)) return;
-  SendPacket29(session, payload);
+  const PlatformBlock payload(session.platform, size);
+  if (!payload || !WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.Bytes().data(), &size)) return;
+  SendPacket29(session, payload.Bytes().first(size));
 }
 
 }  // namespace
