@@ -19,12 +19,12 @@
 namespace gfxrender {
 namespace {
 
-// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer;
-// any other handle is the host's window object. A handle of 0 shows nothing.
+// How a window handle shows a frame: a window that the machine draws takes the changed rectangles into its pixel
+// buffer; any other handle is the host's window object. A handle of 0 shows nothing.
 std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   if (handle == 0) return {};
   const HWND hwnd = reinterpret_cast<HWND>(handle);
-  if (IsWindow(hwnd)) {
+  if (IsWindow(hwnd) && !win32::IsHostWindow(hwnd)) {
     return [hwnd](const ovn::gfx::WindowFrame& frame) {
       for (const base::Rect& r : frame.changed) {
         const RECT rect{r.left, r.top, r.right, r.bottom};
