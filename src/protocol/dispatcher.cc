@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
@@ -12,7 +11,6 @@
 #include "protocol/command_stream.h"
 #include "protocol/command_table.h"
 #include "protocol/commands/palette_commands.h"
-#include "protocol/commands/pointer_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
@@ -35,32 +33,40 @@ bool RefusedInsideFrame(uint8_t byte) {
 
 constexpr size_t kReportSize = 1024;
 
-// The pointer is hidden and shown again around frames that change nothing else; such buffers are answered without
-// running them, and a hide is held back until the next buffer shows whether a restore follows.
-std::atomic<bool> pointerHideDeferred{false};
-
 bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> prefix) {
   return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
 }
 
-// True when the whole buffer was a pointer flicker and has been answered.
+// The hide that a buffer held back runs as the command it was: through its row, under the protocol lock.
+void RunDeferredPointerHide(QxSessionContext& session) {
+  QxCommandStream& stream = session.commandStream;
+  session.currentCommand = kHidePointer;
+  stream.commandByte = kHidePointer;
+  QxCommandTable()[kHidePointer - kQxFirstCommand].run(session, stream);
+}
+
+// The pointer is hidden and shown again around frames that change nothing else; such buffers are answered without
+// running them, and a hide is held back until the next buffer of the session shows whether a restore follows. True
+// when the whole buffer was such a flicker and has been answered.
 bool AnswerPointerFlicker(QxSessionContext& session, std::span<const uint8_t> data) {
+  bool& deferred = session.pointerHideDeferred;
   if (data.size() == 4 && StartsWith(data, {kHidePointer, kRestorePointer, kEndOfFrame})) {
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: hide, restore and end of frame skipped");
     return true;
   }
-  if (data.size() == 3 && !pointerHideDeferred && StartsWith(data, {kHidePointer, kEndOfFrame})) {
-    pointerHideDeferred = true;
+  if (data.size() == 3 && !deferred && StartsWith(data, {kHidePointer, kEndOfFrame})) {
+    deferred = true;
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: pointer hide deferred");
     return true;
   }
-  if (data.size() == 3 && pointerHideDeferred && StartsWith(data, {kRestorePointer, kEndOfFrame})) {
-    pointerHideDeferred = false;
+  if (data.size() == 3 && deferred && StartsWith(data, {kRestorePointer, kEndOfFrame})) {
+    deferred = false;
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide cancelled by a restore");
     return true;
   }
-  if (pointerHideDeferred.exchange(false)) {
-    Qx2CmdHideMousePointer(session);
+  if (deferred) {
+    deferred = false;
+    RunDeferredPointerHide(session);
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide carried out");
   }
   return false;

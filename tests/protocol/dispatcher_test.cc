@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "protocol_fixture.h"
 
@@ -133,6 +134,20 @@ TEST_F(DispatcherTest, AHiddenPointerThatComesBackDrawsNothing) {
   EXPECT_TRUE(Dispatch(hide));
   EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
   EXPECT_EQ(Recorder().pointers, std::vector<uint64_t>{0});
+}
+
+TEST_F(DispatcherTest, AHeldBackHideIsTheSessionsOwnAndRunsAsACommand) {
+  EXPECT_TRUE(Dispatch({kHidePointer, kEndOfFrame, 0}));
+  std::unique_ptr<QxSessionContext> first = std::exchange(session, std::make_unique<QxSessionContext>());
+  session->platform = &platform;
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
+  EXPECT_TRUE(Recorder().pointers.empty());
+  EXPECT_EQ(session->handlerCount, 1u);
+
+  session = std::move(first);
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
+  EXPECT_EQ(Recorder().pointers, std::vector<uint64_t>{0});
+  EXPECT_EQ(session->handlerCount, 2u);
 }
 
 TEST_F(DispatcherTest, StopwatchesAnswerTheTimeSinceTheirStart) {

@@ -167,6 +167,12 @@ bool VideoDecoder::DecodeStream(const PacketList& packets, const DecoderSetup& s
     }
   }
   xdecode::XdClose(context.handle);
+  // As for a single frame: the library accepts data that make no picture, and only a picture in the buffer shows
+  // that the decoder works.
+  if (accepted && context.buffer->GetInfo().stride == 0) {
+    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::DecodeStream: no picture from %zu packets", packets.size());
+    return false;
+  }
   return accepted;
 }
 
