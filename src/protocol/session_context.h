@@ -129,8 +129,8 @@ struct QxSessionContext {
   QxDecodeStaging decodeStaging;
   // Its geometry is the server's, from INIT; the session resources allocate and free its storage, which comes from
   // the engine through the platform layer.
-  SessionCacheMemory cacheMemory{*this};
-  ovn::gfx::cache::QxBitmapCache bitmapCache{cacheMemory};
+  SessionEngineMemory engineMemory{*this};
+  ovn::gfx::cache::QxBitmapCache bitmapCache{engineMemory};
   std::array<QxColor, 256> paletteArea{};
   // The lossy path, one of the session resources: null before INIT and after the stop.
   std::unique_ptr<LossTolerantComponent, LossTolerantDeleter> lossTolerant;

@@ -30,7 +30,7 @@ class CacheAllocator {
 // The process heap.
 CacheAllocator& HeapAllocator();
 
-// One block of the allocator, given back when the owner goes.
+// One block of the allocator, given back when the owner goes; the protocol also builds packets in such blocks.
 class CacheBlock {
  public:
   enum Fill { kUninitialised, kZeroed };

@@ -29,6 +29,19 @@ void Send(QxSessionContext& session, const base::ByteWriter& packet) {
   QxSendToServer(session, packet.Data(), kNormalPriority);
 }
 
+// A packet built in the engine's memory: the header, then bodySize bytes that fill writes; sent and given back.
+// False, sending nothing, when the engine has no memory for it.
+template <typename Fill>
+bool SendInEngineMemory(QxSessionContext& session, const base::ByteWriter& header, size_t bodySize, Fill fill) {
+  const ovn::gfx::cache::CacheBlock packet(session.engineMemory, header.Size() + bodySize);
+  if (!packet) return false;
+  const std::span<uint8_t> bytes(packet.data(), packet.size());
+  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
+  fill(bytes.subspan(header.Size()));
+  QxSendToServer(session, bytes, kNormalPriority);
+  return true;
+}
+
 // The client's new capabilities may bring a new layout: tracking starts again over it, in restart mode. The
 // callbacks hear of it after the mutex is released, unless a handler that sent the update holds it.
 void RestartVisuallyReady(QxSessionContext& session, const QxCapabilityRecord& client) {
@@ -70,15 +83,12 @@ void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& displ
   if (size > UINT16_MAX) return;
   base::ByteWriter header;
   header.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
-  const PlatformBlock packet(session.platform, header.Size() + size);
-  if (!packet) {
+  const bool sent = SendInEngineMemory(session, header, size,
+                                       [&](std::span<uint8_t> body) { WriteClientCaps(client, body.data(), size); });
+  if (!sent) {
     DVQ_TRACE(DVQ_ERROR, "SendCapsUpdatePacket: no memory for %u bytes of capabilities", size);
     return;
   }
-  const std::span<uint8_t> bytes = packet.Bytes();
-  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
-  WriteClientCaps(client, bytes.subspan(header.Size()).data(), size);
-  QxSendToServer(session, bytes, kNormalPriority);
   RestartVisuallyReady(session, client);
 }
 
@@ -100,15 +110,10 @@ void SendPacket29(QxSessionContext& session, std::span<const uint8_t> payload) {
   }
   base::ByteWriter header;
   header.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length);
-  const PlatformBlock packet(session.platform, header.Size() + length);
-  if (!packet) {
-    DVQ_TRACE(DVQ_ERROR, "SendPacket29: no memory for %u bytes of monitors", length);
-    return;
-  }
-  const std::span<uint8_t> bytes = packet.Bytes();
-  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
-  std::copy(payload.begin(), payload.begin() + length, bytes.begin() + header.Size());
-  QxSendToServer(session, bytes, kNormalPriority);
+  const bool sent = SendInEngineMemory(session, header, length, [&](std::span<uint8_t> body) {
+    std::copy(payload.begin(), payload.begin() + length, body.begin());
+  });
+  if (!sent) DVQ_TRACE(DVQ_ERROR, "SendPacket29: no memory for %u bytes of monitors", length);
 }
 
 void SendRttPacket(QxRttKind kind, QxSessionContext& session, uint16_t id, uint16_t value, uint32_t priority) {

@@ -45,9 +45,9 @@ void SendMonitorInformation(QxSessionContext& session, const engine::MonitorLayo
   FillMonitorInfo(layout, session, record);
   uint32_t size = 0;
   if (!WriteCapability(QxCapabilityRecord::kMonitorInfo, record, nullptr, &size)) return;
-  const PlatformBlock payload(session.platform, size);
-  if (!payload || !WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.Bytes().data(), &size)) return;
-  SendPacket29(session, payload.Bytes().first(size));
+  const ovn::gfx::cache::CacheBlock payload(session.engineMemory, size);
+  if (!payload || !WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.data(), &size)) return;
+  SendPacket29(session, std::span<const uint8_t>(payload.data(), size));
 }
 
 }  // namespace
