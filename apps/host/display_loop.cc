@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "session_player.h"
+#include "win32/window.h"
 
 namespace host {
 
@@ -179,7 +180,18 @@ void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::ato
           closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
           AskForPaint(engine, window, generation);
+        // The machine's cursor and the session window's place are those of the desktop that shows them.
+        if (event.type == SDL_MOUSEMOTION) {
+          int x = 0, y = 0;
+          SDL_GetGlobalMouseState(&x, &y);
+          SetCursorPos(x, y);
+        }
       } while (SDL_PollEvent(&event));
+    }
+    if (sdl_->window) {
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(sdl_->window, &x, &y);
+      window.MoveTo(x, y);
     }
     if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
     sdl_->ShowPointer(engine);
