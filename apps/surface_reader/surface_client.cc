@@ -153,7 +153,14 @@ std::optional<std::string> SurfaceClient::Connect(const ConnectRequest& request,
       break;
     }
   }
-  if (!server_->send(message)) return std::nullopt;
+  // A server whose queue a dead sender left locked makes it anew under its name: open it again and send again.
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!server_->send(message)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 || !ServerAlive()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    if (!WaitForServer(static_cast<int>(left))) return std::nullopt;
+  }
   Event answer;
   if (!WaitFor(kConnectResponseCommand, timeoutMs, answer) || !answer.text || answer.text->empty()) return std::nullopt;
   return answer.text;
@@ -258,7 +265,13 @@ bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs, const std::atomic<boo
     SurfaceInfo info;
     surface_->GetSurfaceInfo(info);
     bip::sharable_lock<bip::interprocess_sharable_mutex> read(*surface_->GetFrameBufferLock(), bip::defer_lock);
-    if (!read.timed_lock(gbuffer::DeadlineAfter(std::chrono::milliseconds(kReadLockMs)))) continue;
+    // A lock that another reader died holding fails at once; the server makes the surface again.
+    bool locked = false;
+    try {
+      locked = read.timed_lock(gbuffer::DeadlineAfter(std::chrono::milliseconds(kReadLockMs)));
+    } catch (const bip::interprocess_exception&) {
+    }
+    if (!locked) continue;
     frame.surfaceId = info.surfaceId;
     frame.width = info.width;
     frame.height = info.height;

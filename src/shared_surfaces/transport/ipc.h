@@ -23,6 +23,7 @@ namespace GenericIpc {
 inline constexpr int32_t kSendTimeoutMs = 2000;
 inline constexpr int32_t kInterprocessLockTimeoutMs = BOOST_INTERPROCESS_TIMEOUT_WHEN_LOCKING_DURATION_MS;
 inline constexpr unsigned kQueueMessages = 32;
+inline constexpr int32_t kReceiveSliceMs = 1000;
 
 enum class QueueMode {
   kOpen = 0,
@@ -44,8 +45,14 @@ class Ipc {
   virtual bool Receive() = 0;
 
   void Reset(const std::string& name, const SECURITY_ATTRIBUTES* security, QueueMode mode);
-  // Blocks until a message arrives.
+  // Blocks until a message arrives. It looks at the queue's lock at least every kReceiveSliceMs, so that a lock
+  // whose holder died is found even while nobody sends.
   bool receive(void* buffer, size_t bufferSize, size_t& received, unsigned& priority);
+  // Whether the last receive failed on a lock whose holder died (the queue may be half changed): the library's
+  // text for it, else empty.
+  const std::string& Abandoned() const { return abandoned_; }
+  // Makes a queue that this endpoint created anew under its name; false, and no queue, when that fails.
+  bool Renew();
   bool send(std::span<const uint8_t> message);
   unsigned MaxMessageSize() const;
   const std::string& Name() const { return name_; }
@@ -58,6 +65,7 @@ class Ipc {
   std::string name_;
   std::unique_ptr<boost::interprocess::message_queue> queue_;
   bool created_ = false;
+  std::string abandoned_;
 };
 
 // The server's sending end towards one client.
