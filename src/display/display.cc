@@ -438,7 +438,7 @@ void Display::FillStatistics(FrameStatistics& stats, FrameTimingRecord& record) 
     OutputDebugStringA(line);
   }
   stats.rendererValue = renderer_->Kind();
-  stats.multipleHwDecoders = 0;  // decoding is in software here
+  stats.multipleHwDecoders = decodeContexts_.HardwareCount() > 1;
   stats.fpsLimit = fpsLimit;
   stats.fps = frames;
   stats.totalMs = uint32_t(record.total);
