@@ -51,9 +51,9 @@ bool Ipc::receive(void* buffer, size_t bufferSize, size_t& received, unsigned& p
   if (!queue_) return false;
   try {
     bip::message_queue::size_type size = 0;
-    while (!queue_->timed_receive(buffer, bufferSize, size, priority,
-                                  gbuffer::DeadlineAfter(std::chrono::milliseconds(kReceiveSliceMs)))) {
-    }
+    if (!queue_->timed_receive(buffer, bufferSize, size, priority,
+                               gbuffer::DeadlineAfter(std::chrono::milliseconds(kReceiveSliceMs))))
+      return false;
     received = size;
     return true;
   } catch (const bip::interprocess_exception& e) {

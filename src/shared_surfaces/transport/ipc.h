@@ -45,8 +45,8 @@ class Ipc {
   virtual bool Receive() = 0;
 
   void Reset(const std::string& name, const SECURITY_ATTRIBUTES* security, QueueMode mode);
-  // Blocks until a message arrives. It looks at the queue's lock at least every kReceiveSliceMs, so that a lock
-  // whose holder died is found even while nobody sends.
+  // Waits for a message for at most kReceiveSliceMs (false when none came), so that the receiving thread looks at
+  // the queue's lock, and at whether it should stop, even while nobody sends.
   bool receive(void* buffer, size_t bufferSize, size_t& received, unsigned& priority);
   // Whether the last receive failed on a lock whose holder died (the queue may be half changed): the library's
   // text for it, else empty.
