@@ -65,6 +65,7 @@ bool Ipc::receive(void* buffer, size_t bufferSize, size_t& received, unsigned& p
 }
 
 bool Ipc::Renew() {
+  const std::lock_guard<std::mutex> guard(queueLock_);
   if (!created_) return false;
   queue_.reset();
   Remove(name_);
@@ -85,6 +86,8 @@ bool Ipc::send(std::span<const uint8_t> message) {
                        static_cast<int>(message.size()), static_cast<int>(max_message_size));
     return false;
   }
+  const std::lock_guard<std::mutex> guard(queueLock_);
+  if (!queue_) return false;
   try {
     const auto deadline = gbuffer::DeadlineAfter(std::chrono::milliseconds(timeout_));
     // The queue copies with memcpy, which must not be handed a null source even for an empty message.

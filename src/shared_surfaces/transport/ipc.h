@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -63,6 +64,9 @@ class Ipc {
  private:
   int32_t timeout_ = kSendTimeoutMs;
   std::string name_;
+  // Held by every send and while Renew replaces the queue, which the receiving thread does while another thread may
+  // send (the service's quit).
+  std::mutex queueLock_;
   std::unique_ptr<boost::interprocess::message_queue> queue_;
   bool created_ = false;
   std::string abandoned_;
