@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dxgi_machine.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "render_context.h"
@@ -21,13 +23,13 @@
 namespace gfxrender {
 namespace {
 
-// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer, a
-// window object of the host is handed the frame. A handle of 0, or one that is neither, shows nothing; the second is
-// traced, once for each handle in a row.
+// How a window handle shows a frame: a window that the machine draws takes the changed rectangles into its pixel
+// buffer, a window object of the host (which the machine may know the place of, but not the pixels) is handed the
+// frame. A handle of 0, or one that is neither, shows nothing; the second is traced, once for each handle in a row.
 std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   if (handle == 0) return {};
   const HWND hwnd = reinterpret_cast<HWND>(handle);
-  if (IsWindow(hwnd)) {
+  if (IsWindow(hwnd) && !win32::IsHostWindow(hwnd)) {
     return [hwnd](const ovn::gfx::WindowFrame& frame) {
       for (const base::Rect& r : frame.changed) {
         const RECT rect{r.left, r.top, r.right, r.bottom};
@@ -65,9 +67,16 @@ ovn::gfx::WindowFrame DimFrame(const ovn::gfx::WindowFrame& frame, uint32_t perc
   return {reinterpret_cast<const uint8_t*>(pixels.data()), frame.width * 4, frame.width, frame.height, frame.changed};
 }
 
+bool MachineHasGraphicsAdapter() {
+  const std::vector<dxgi::AdapterDescription> adapters = dxgi::MachineAdapters();
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [](const dxgi::AdapterDescription& a) { return a.kind == dxgi::AdapterKind::kGraphics; });
+}
+
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params)
+    : params_(params), hasDevice_(params.softwareFallback != 0 || MachineHasGraphicsAdapter()) {
   if (params.context) context_ = *reinterpret_cast<ovn::gfx::GfxRenderContext* const*>(params.context);
   // A context of another library has no tables of ours; its renderer then binds none.
   const auto* ours = dynamic_cast<const RenderContext*>(context_);
@@ -76,6 +85,7 @@ SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : par
 }
 
 ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
+  if (!hasDevice_) return nullptr;
   SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
   if (!surface) return nullptr;
   try {
