@@ -64,10 +64,13 @@ class alignas(8) posix_mutex {
     return timed_lock(duration_to_ustime(dur));
   }
 
-  // An abandoned lock stays abandoned.
+  // Only the holder's process unlocks: the library unlocks in a scoped lock's destructor also after a lock that
+  // failed (a condition that could not take its mutex back), and that must not release another process's hold. An
+  // abandoned lock stays abandoned.
   void unlock() {
+    const uint32_t self = Self();
     uint32_t current = m_state.load(std::memory_order_relaxed);
-    while (current != kAbandoned) {
+    while (current != kAbandoned && (current & kHolder) == self) {
       if (m_state.compare_exchange_weak(current, 0, std::memory_order_release, std::memory_order_relaxed)) {
         if (current & kWaiters) vdqx_futex::Wake(m_state, 1);
         return;
