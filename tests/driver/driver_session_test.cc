@@ -61,6 +61,41 @@ TEST_F(DriverTest, RunsTwoSessionsOneAfterTheOther) {
   EXPECT_EQ(engine_->TimersAlive(), 0u);
 }
 
+// The traces that a controller enables are written from a session's open to its close, for every session.
+TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
+  static std::mutex linesMutex;
+  static size_t lines = 0;
+  win32::SetDebugListener(
+      [](void*, const char*) {
+        const std::lock_guard lock(linesMutex);
+        ++lines;
+      },
+      nullptr);
+  const auto linesSoFar = [] {
+    const std::lock_guard lock(linesMutex);
+    return lines;
+  };
+  constexpr uint32_t kInfo = 1u << 1;
+  win32::SetTraceMask(kInfo);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "no provider before the first open";
+  for (const uint32_t echo : {0x1111u, 0x2222u}) {
+    OpenSession();
+    EXPECT_EQ(win32::TraceMask(), kInfo);
+    const size_t before = linesSoFar();
+    Play(server::Stream().Init(Init(echo)).EndOfFrame().Take());
+    EXPECT_GT(linesSoFar(), before);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+    EXPECT_EQ(win32::TraceMask(), 0u) << "close stops the traces";
+  }
+  engine::EngineFaults faults;
+  faults.failingWdQueries = {engine::wd_class::kDirectWrite};
+  engine_->SetFaults(faults);
+  EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "a failed open leaves no provider behind";
+  win32::SetTraceMask(0);
+  win32::SetDebugListener(nullptr, nullptr);
+}
+
 TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
   const std::vector<uint8_t> header = engine_->ModuleHeader();
@@ -72,6 +107,7 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(U32At(header, 36), 1u << engine::kGraphicsChannel);
   EXPECT_EQ(U16At(header, 68), 1920);
   EXPECT_EQ(U16At(header, 70), 1080);
+  EXPECT_EQ(U16At(header, 60), 8) << "a true-colour session";
   // 1920 x 1080 at 32 bits a pixel needs 10,368,000 bytes: a cache of 2^24 with handles of 15 bits.
   EXPECT_EQ(header[164], 24);
   EXPECT_EQ(header[166], 15);
@@ -102,7 +138,9 @@ TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
                {8, 14, 8, 0xF, false},
                {4, 4, 2, 0xF, true},
                {14, 14, 0x20, 0x2F, false},
-               {3, 7, 1, 0xF, true}};
+               {3, 7, 1, 0xF, true},
+               {8, 8, 8, 0xF, false},  // a 32-bit session is offered true colour, not 4 bits
+               {8, 9, 1, 0xF, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
     engine_.reset();

@@ -3,6 +3,8 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,8 +21,9 @@
 namespace gfxrender {
 namespace {
 
-// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer;
-// any other handle is the host's window object. A handle of 0 shows nothing.
+// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer, a
+// window object of the host is handed the frame. A handle of 0, or one that is neither, shows nothing; the second is
+// traced, once for each handle in a row.
 std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   if (handle == 0) return {};
   const HWND hwnd = reinterpret_cast<HWND>(handle);
@@ -34,6 +37,16 @@ std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
     };
   }
   ovn::gfx::GfxWindow* window = ovn::gfx::GfxWindow::FromHandle(handle);
+  if (!window) {
+    static std::atomic<uint64_t> lastRefused{0};
+    if (lastRefused.exchange(handle) != handle) {
+      char line[96];
+      std::snprintf(line, sizeof line, "GfxRender: window handle 0x%llx is no window; nothing is shown\n",
+                    static_cast<unsigned long long>(handle));
+      OutputDebugStringA(line);
+    }
+    return {};
+  }
   return [window](const ovn::gfx::WindowFrame& frame) { window->Present(frame); };
 }
 

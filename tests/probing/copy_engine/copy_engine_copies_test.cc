@@ -200,14 +200,26 @@ TEST_F(CopiesTest, MissingRectanglesCopyTheWholeTextureOnlyWhenAsked) {
   EXPECT_EQ(Pixels(whole), Expected({{0, 0, kWidth, kHeight}}, kSamePosition, kSamePosition));
 }
 
+// Refused before either way is tried, a call without a source leaves the engine on the Direct3D 12 way.
 TEST_F(CopiesTest, ACallWithoutASourceIsRefused) {
-  D3D12CopyEngine engine;
   const RECT rect{0, 0, 4, 4};
-  EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1, 0),
+  D3D12CopyEngine direct3D11;
+  EXPECT_EQ(direct3D11.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1, 0),
             E_INVALIDARG);
+  D3D12CopyEngine engine;
   EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1,
                                     kBufferDestination),
             E_INVALIDARG);
+  D3D12CopyEngine empty;
+  EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, &empty, &rect, 1,
+                                    kBufferDestination),
+            E_INVALIDARG);
+  EXPECT_TRUE(engine.UsingD3D12());
+  ASSERT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &rect, 1,
+                                    kBufferDestination),
+            S_OK);
+  EXPECT_TRUE(engine.UsingD3D12());
+  EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
 }
 
 TEST_F(CopiesTest, OtherVendorsCopyTheDirect3D11WayWithoutADirect3D12Device) {
@@ -260,22 +272,36 @@ TEST_F(CopiesTest, MappingAMappedEngineGivesTheSameMapping) {
   EXPECT_EQ(secondPitch, firstPitch);
 }
 
+// The second engine maps the shared destination as the first made it: a created buffer directly, a destination
+// opened from the texture through the texture.
 TEST_F(CopiesTest, TwoEnginesSharingARecordCopyIntoOneDestination) {
-  auto first = std::make_unique<D3D12CopyEngine>();
-  ASSERT_TRUE(first->Init("first", device_.Get(), engineTexture_.Get(), kBufferDestination));
-  CopyEngineParams params;
-  first->GetSharedParams(params);
-  D3D12CopyEngine second(params);
-  const RECT left{0, 0, 10, 10};
-  ASSERT_EQ(first->CopyTextureRects("first", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &left, 1,
-                                    kBufferDestination),
-            S_OK);
-  first.reset();
-  const RECT right{20, 20, 30, 30};
-  ASSERT_EQ(second.CopyTextureRects("second", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &right, 1,
-                                    kBufferDestination),
-            S_OK);
-  EXPECT_EQ(Pixels(second), Expected({left, right}, kSamePosition, kSamePosition));
+  for (const uint32_t flags : {kBufferDestination, kTextureDestination}) {
+    SCOPED_TRACE(flags);
+    auto first = std::make_unique<D3D12CopyEngine>();
+    ASSERT_TRUE(first->Init("first", device_.Get(), engineTexture_.Get(), flags));
+    CopyEngineParams params;
+    first->GetSharedParams(params);
+    D3D12CopyEngine second(params);
+    const RECT left{0, 0, 10, 10};
+    ASSERT_EQ(
+        first->CopyTextureRects("first", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &left, 1, flags),
+        S_OK);
+    first.reset();
+    const RECT right{20, 20, 30, 30};
+    void* data = nullptr;
+    UINT pitch = 0;
+    ASSERT_EQ(second.CopyTextureRects("second", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &right, 1,
+                                      kSamePosition, kSamePosition, flags, &data, &pitch),
+              S_OK);
+    EXPECT_TRUE(second.UsingD3D12());
+    EXPECT_EQ(second.DestinationCreated(), (flags & kFlagCreateDestination) != 0);
+    ASSERT_TRUE(data);
+    for (const auto& [x, y] : {std::pair<UINT, UINT>{0, 0}, {9, 9}, {20, 20}, {29, 29}, {15, 15}}) {
+      EXPECT_EQ(PixelAt(data, pitch, x, y), Expected({left, right}, kSamePosition, kSamePosition)[y * kWidth + x])
+          << x << "," << y;
+    }
+    second.Unmap();
+  }
 }
 
 TEST_F(CopiesTest, AnEngineOnAnotherDeviceOpensTheDestinationByHandle) {

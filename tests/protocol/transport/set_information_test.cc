@@ -55,6 +55,31 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
   EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
 }
 
+// Found by fuzzing set-information: a render window handle that is neither a window of the machine nor a window
+// object of the host, bound to a surface and painted, shows nothing; it is never called through.
+TEST_F(SetInformationTest, ARenderWindowThatIsNoWindowShowsNothing) {
+  OpenSession();
+  Play(server::Stream().Init(Init(8)).CreateSurface(1, {32, 32}).Take());
+  for (const uint64_t window : {uint64_t{1}, uint64_t{0x1000}, ~uint64_t{0}}) {
+    SCOPED_TRACE(window);
+    struct {
+      uint32_t type;
+      uint32_t reserved;
+      uint64_t window;
+      uint32_t surface;
+      uint32_t reserved2;
+    } bind{1, 0, window, 1, 0};
+    static_assert(sizeof bind == 24);
+    EXPECT_EQ(engine_->SetInformation(77, &bind, sizeof bind), 0u);
+    uint64_t paint[2] = {window, 0};
+    EXPECT_EQ(engine_->SetInformation(68, paint, sizeof paint), 0u);
+    bind.type = 3;
+    EXPECT_EQ(engine_->SetInformation(77, &bind, sizeof bind), 0u);
+  }
+  Play(server::Stream().ChangeSurface(0).Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
 // Class 41 registers the callback that the driver's events reach, here the server's frame measurements; a null
 // function stops them.
 TEST_F(SetInformationTest, TheRegisteredEventCallbackGetsRaisedEventsWithItsContext) {

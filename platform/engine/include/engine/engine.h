@@ -43,7 +43,8 @@ struct EngineSettings {
   MonitorLayout layout = SingleMonitorLayout(1920, 1080);
   // The answer to WD query class 54: by default the position is not known.
   PositionInfo position{};
-  // Colour-depth codes of the display information; 8 is 32 bits per pixel.
+  // Colour-depth codes of the display information: a true-colour desktop of 32 bits per pixel (8) on an engine that
+  // draws with as many (a 24-bit desktop would be 7).
   uint32_t sessionColourCode = 8;
   uint32_t engineColourCode = 8;
   Profile profile;
