@@ -21,16 +21,6 @@ constexpr uint32_t kBitBltFlags = 5;
 constexpr uint32_t kHighestIndexedMode = 9;
 constexpr uint32_t kNoBppIndex = 0xFFFFFFFF;
 
-// The palette of a bitmap: its own colour table when the flags say one follows, else the session's default.
-bool ReadPalette(QxCommandStream& stream, bool hasTable, std::array<QxColor, 256>& table, const QxColor*& palette) {
-  palette = DefaultPalette().data();
-  if (!hasTable) return true;
-  uint32_t count = 0;
-  if (!ReceiveColorTable(stream, count, table)) return false;
-  palette = table.data();
-  return true;
-}
-
 // A notification without a bitmap names a rectangle, which the screen copy makes the graphics mode's size...
 void UpdateGraphicsModeTo(QxSessionContext& session, const BlitNotification& notification) {
   if (const auto update = PlatformEntry(session.platform, &PlatformLayerInterface::updateGraphicsMode)) {

@@ -97,13 +97,10 @@ uint32_t Qx2CmdNewPatternBrush(QxSessionContext& session, QxPatternBrushParams& 
 
 bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p) {
   if (!StreamReadU8(stream, p.flags)) return QxDataRejected(stream);
-  const QxColor* palette = DefaultPalette().data();
-  if (p.flags & QxPatternBrushParams::kHasColorTable) {
-    uint32_t count = 0;
-    if (!ReceiveColorTable(stream, count, p.colorTable)) return QxDataRejected(stream);
-    palette = p.colorTable.data();
-  }
-  if (!Qx2ReceiveBitmap(stream, p.pattern)) return QxDataRejected(stream);
+  const QxColor* palette = nullptr;
+  if (!ReadPalette(stream, p.flags & QxPatternBrushParams::kHasColorTable, p.colorTable, palette) ||
+      !Qx2ReceiveBitmap(stream, p.pattern))
+    return QxDataRejected(stream);
   p.pattern.description.colorTable = palette;
   if ((p.flags & QxPatternBrushParams::kHasOrigin) && !StreamReadPackedPair(stream, p.originX, p.originY))
     return QxDataRejected(stream);
