@@ -411,4 +411,29 @@ TEST_F(RegistryTest, ChosenCallsFail) {
   EXPECT_TRUE(win32::RegistryKey::Open(HKEY_CURRENT_USER, kTestKey));
 }
 
+TEST_F(RegistryTest, EnumerationsFailWhenTheirCallIsChosen) {
+  const win32::RegistryKey key = Create(HKEY_CURRENT_USER, kTestKey);
+  Create(key.get(), u"Child");
+  SetDword(key.get(), u"Value", 1);
+  char16_t name[64];
+  DWORD length = 64;
+  DWORD subKeys = 0;
+  win32::testing::FailCall("RegEnumKeyExW", 1, ERROR_ACCESS_DENIED);
+  win32::testing::FailCall("RegEnumValueW", 1, ERROR_ACCESS_DENIED);
+  win32::testing::FailCall("RegQueryInfoKeyW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Child");
+  length = 64;
+  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 1u);
+}
+
 }  // namespace
