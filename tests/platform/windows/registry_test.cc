@@ -411,6 +411,30 @@ TEST_F(RegistryTest, ChosenCallsFail) {
   EXPECT_TRUE(win32::RegistryKey::Open(HKEY_CURRENT_USER, kTestKey));
 }
 
+TEST_F(RegistryTest, ANumberIsReadOnlyFromAWholeDword) {
+  const win32::RegistryKey key = Create(HKEY_CURRENT_USER, kTestKey);
+  SetDword(key.get(), u"Number", 7);
+  const uint8_t two[] = {1, 0};
+  const uint8_t four[] = {1, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Short", 0, REG_DWORD, two, sizeof two), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Binary", 0, REG_BINARY, four, sizeof four), ERROR_SUCCESS);
+  SetString(key.get(), u"Text", u"1");
+  const struct {
+    const char16_t* name;
+    std::optional<DWORD> value;
+    LSTATUS status;
+  } cases[] = {{u"Number", 7, ERROR_SUCCESS},
+               {u"Short", std::nullopt, ERROR_DATATYPE_MISMATCH},
+               {u"Binary", std::nullopt, ERROR_UNSUPPORTED_TYPE},
+               {u"Text", std::nullopt, ERROR_UNSUPPORTED_TYPE},
+               {u"Missing", std::nullopt, ERROR_FILE_NOT_FOUND}};
+  for (const auto& c : cases) {
+    LSTATUS status = ERROR_SUCCESS;
+    EXPECT_EQ(win32::ReadRegistryDword(HKEY_CURRENT_USER, kTestKey, c.name, &status), c.value);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
 TEST_F(RegistryTest, EnumerationsFailWhenTheirCallIsChosen) {
   const win32::RegistryKey key = Create(HKEY_CURRENT_USER, kTestKey);
   Create(key.get(), u"Child");
