@@ -180,6 +180,7 @@ void DecoderCapsRunner::SetDecodeCapabilityImpl(QxSessionContext* session) {
     return;
   }
   if (probeCompleted_ && probe_) {
+    // The reports' wording is the system's own: the number after "target fps" is the measured rate.
     const uint32_t codecs = probe_->GetSupportedCodecs(kFormatYuv420);
     const uint32_t h265 = probe_->GetFramesPerSecond(kCodecH265, kFormatYuv420);
     if (!(codecs & kCodecH265) || h265 < kTargetFramesPerSecond) {
