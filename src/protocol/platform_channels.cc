@@ -23,12 +23,13 @@ void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
   if (!session) return;
   const uint16_t channel = QueryChannelByName(session->driver, kQxiChannel);
   if (channel == 0) return;
+  // The flag and three zero bytes: no byte of the notice is left unwritten.
   struct {
     uint64_t channel;
     uint32_t request;
     uint32_t size;
-    uint8_t flag;
-  } request{channel, kQxiNoticeRequest, kQxiNoticeBytes, flag};
+    uint8_t notice[kQxiNoticeBytes];
+  } request{channel, kQxiNoticeRequest, kQxiNoticeBytes, {flag}};
   EngineQueryInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request);
 }
 

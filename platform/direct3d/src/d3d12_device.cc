@@ -36,10 +36,14 @@ HRESULT Answer(Made* made, REFIID iid, void** object) {
 
 Resource12::Resource12(Device12* device, std::shared_ptr<ResourceStorage> storage,
                        const D3D12_RESOURCE_DESC& description, D3D12_RESOURCE_STATES initialState)
-    : Child12(device), storage_(std::move(storage)), description_(description) {
+    : Child12(device),
+      storage_(std::move(storage)),
+      description_(description),
+      subresources_(description.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER
+                        ? 1
+                        : UINT{description.MipLevels} * description.DepthOrArraySize) {
   const bool buffer = description.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
-  const UINT subresources = buffer ? 1 : UINT{description.MipLevels} * description.DepthOrArraySize;
-  states_->states.assign(subresources, initialState);
+  states_->states.assign(subresources_, initialState);
   states_->promotesToAnyState = buffer || (description.Flags & D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS) != 0;
   states_->fixedState = storage_->heapType == D3D12_HEAP_TYPE_READBACK || storage_->heapType == D3D12_HEAP_TYPE_UPLOAD;
 }

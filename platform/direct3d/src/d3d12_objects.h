@@ -74,7 +74,7 @@ class Resource12 final : public Child12<ID3D12Resource> {
   const std::shared_ptr<std::atomic<int>>& Uses() const { return uses_; }
   const std::shared_ptr<ResourceStates>& States() const { return states_; }
   // Mip levels times array slices; 1 for a buffer.
-  UINT SubresourceCount() const { return static_cast<UINT>(states_->states.size()); }
+  UINT SubresourceCount() const { return subresources_; }
 
  private:
   ~Resource12() override;
@@ -82,6 +82,7 @@ class Resource12 final : public Child12<ID3D12Resource> {
   const D3D12_RESOURCE_DESC description_;
   const std::shared_ptr<std::atomic<int>> uses_ = std::make_shared<std::atomic<int>>(0);
   const std::shared_ptr<ResourceStates> states_ = std::make_shared<ResourceStates>();
+  const UINT subresources_;
 };
 
 class Fence12 final : public Child12<ID3D12Fence> {

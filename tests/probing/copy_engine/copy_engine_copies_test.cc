@@ -412,6 +412,124 @@ TEST_F(CopiesTest, OtherQueuesWaitOnTheGpuForTheCopiesThatExecuteAllSubmitted) {
   engine.Unmap();
 }
 
+// What the Direct3D 11 context was given before the copy reaches the source first: both Direct3D 12 forms that take a
+// Direct3D 11 source wait on the CPU for the context.
+TEST_F(CopiesTest, ADirect3D12CopyWaitsForWhatTheDirect3D11ContextWasGiven) {
+  const ComPtr<ID3D11DeviceContext> context = ContextOf(device_.Get());
+  for (const bool textureForm : {true, false}) {
+    SCOPED_TRACE(textureForm ? "texture form" : "resource form");
+    D3D12CopyEngine engine;
+    auto texture = MakeTexture(device_.Get(), kWidth, kHeight, 0);
+    ASSERT_TRUE(engine.Init("waits", device_.Get(), texture.Get(), kBufferDestination));
+    d3d::testing::HoldQueue(context.Get());
+    const uint32_t later = Pattern(1, 1, textureForm ? 9 : 10);
+    const std::vector<uint32_t> pixels(size_t{kWidth} * kHeight, later);
+    context->UpdateSubresource(source_.Get(), 0, nullptr, pixels.data(), kWidth * 4, 0);
+    std::thread gpu([&context] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      d3d::testing::ReleaseQueue(context.Get());
+    });
+    const RECT rect{0, 0, 8, 8};
+    void* data = nullptr;
+    UINT pitch = 0;
+    const HRESULT copied =
+        textureForm
+            ? engine.CopyTextureRects("waits", device_.Get(), texture.Get(), source_.Get(), nullptr, &rect, 1, 0, 0,
+                                      kBufferDestination, &data, &pitch)
+            : engine.CopyTextureRects(engine.Destination(), source_.Get(), nullptr, &rect, 1, 0, 0, &data, &pitch);
+    gpu.join();
+    ASSERT_EQ(copied, S_OK);
+    EXPECT_TRUE(engine.UsingD3D12());
+    EXPECT_EQ(PixelAt(data, pitch, 3, 4), later);
+    engine.Unmap();
+  }
+}
+
+// The last engine to let the queue manager go takes its batched copies out with it: they are submitted and waited
+// for before the queues go.
+TEST_F(CopiesTest, TheLastOwnerOfTheQueuesSubmitsWhatWasBatched) {
+  constexpr UINT kCopies = 30;
+  auto engine = std::make_unique<D3D12CopyEngine>();
+  ASSERT_TRUE(engine->Init("drain", device_.Get(), engineTexture_.Get(), kBufferDestination));
+  const ComPtr<ID3D12Resource> destination(engine->Destination());
+  const ComPtr<ID3D12Resource> upload =
+      MakeUploadPicture(engine->D3D12Device(), kWidth, kHeight, engine->RowPitch(), kSourceSeed);
+  for (UINT row = 0; row < kCopies; ++row) {
+    const RECT line{0, static_cast<LONG>(row), kWidth, static_cast<LONG>(row) + 1};
+    ASSERT_EQ(engine->CopyTextureRects(destination.Get(), upload.Get(), &line, 1, kSamePosition, kSamePosition,
+                                       std::nullopt, ExecuteMode::Batched),
+              S_OK);
+  }
+  ASSERT_EQ(engine->GetDefaultCommandQueue().GetCommandListState(), CommandListState::Recording);
+  const UINT pitch = engine->RowPitch();
+  engine.reset();
+  void* data = nullptr;
+  ASSERT_EQ(destination->Map(0, nullptr, &data), S_OK);
+  for (const UINT row : {0u, 17u, kCopies - 1}) EXPECT_EQ(PixelAt(data, pitch, 5, row), Pattern(5, row, kSourceSeed));
+  EXPECT_EQ(PixelAt(data, pitch, 5, kCopies), 0u);
+  destination->Unmap(0, nullptr);
+}
+
+// With the transition flag the core takes the destination to a copy destination and the source to a copy source
+// before copying; the queue's collection then says so.
+TEST_F(CopiesTest, TheCoreTransitionsDestinationAndSourceIntoTheirCopyStates) {
+  for (const uint32_t flags : {kBufferDestination, kShareableDestination}) {
+    SCOPED_TRACE(flags);
+    D3D12CopyEngine engine;
+    auto texture = MakeTexture(device_.Get(), kWidth, kHeight, 0);
+    ASSERT_TRUE(engine.Init("transition", device_.Get(), texture.Get(), flags));
+    SharedHandle handle;
+    ComPtr<ID3D12Resource> source;
+    engine.GetD3D12ResourceSource(source, source_.Get(), nullptr, handle);
+    ASSERT_TRUE(source);
+    ID3D12Resource* const destination = engine.Destination();
+    const D3D12_RESOURCE_STATES made =
+        engine.DestinationIsBuffer() ? D3D12_RESOURCE_STATE_COPY_DEST : D3D12_RESOURCE_STATE_COMMON;
+    engine.GetQueueManager().SetResourceState(destination, 0, {made, made, made});
+    engine.GetQueueManager().SetResourceState(source.Get(), 0, {0, 0, 0});
+    const RECT rect{2, 2, 12, 12};
+    ASSERT_EQ(engine.CopyTextureRects(destination, source.Get(), &rect, 1, kSamePosition, kSamePosition, std::nullopt,
+                                      ExecuteMode::SubmitAndWait, true),
+              S_OK);
+    const SharedResourcesStateCollection& copyStates =
+        *engine.GetQueueManager().GetSharedResourcesStateCollections()[kCopyCollection];
+    EXPECT_EQ(copyStates.at(destination)[0], D3D12_RESOURCE_STATE_COPY_DEST);
+    EXPECT_EQ(copyStates.at(source.Get())[0], D3D12_RESOURCE_STATE_COPY_SOURCE);
+    EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
+  }
+}
+
+// A texture shared by a legacy handle is a source for the Direct3D 12 way like one shared by an NT handle; the
+// legacy handle is not the engine's to close.
+TEST_F(CopiesTest, TexturesSharedEitherWayAreDirect3D12Sources) {
+  struct Case {
+    const char* name;
+    UINT misc;
+    bool shared;
+    bool owns;
+  };
+  const Case cases[] = {{"NT handle", D3D11_RESOURCE_MISC_SHARED_NTHANDLE, true, true},
+                        {"legacy handle", D3D11_RESOURCE_MISC_SHARED, true, false},
+                        {"not shared", 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ComPtr<ID3D11Texture2D> source = MakeTexture(device_.Get(), kWidth, kHeight, kSourceSeed, c.misc);
+    D3D12CopyEngine engine;
+    ASSERT_TRUE(engine.Init("shared", device_.Get(), engineTexture_.Get(), kBufferDestination));
+    SharedHandle handle;
+    EXPECT_EQ(engine.GetSharedHandle(source.Get(), handle), c.shared);
+    EXPECT_EQ(handle.handle() != nullptr, c.shared);
+    EXPECT_EQ(handle.owns(), c.owns);
+    if (!c.shared) continue;
+    const RECT rect{1, 2, 30, 20};
+    ASSERT_EQ(engine.CopyTextureRects("shared", device_.Get(), engineTexture_.Get(), source.Get(), nullptr, &rect, 1,
+                                      kBufferDestination),
+              S_OK);
+    EXPECT_TRUE(engine.UsingD3D12());
+    EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
+  }
+}
+
 TEST_F(CopiesTest, ALostDeviceIsReportedByTheMap) {
   D3D12CopyEngine engine;
   const RECT rect{0, 0, 4, 4};

@@ -290,6 +290,77 @@ TEST_F(QueueTest, TheQueuesWaitOnTheGpuForWhatTheContextWasGivenBefore) {
   ASSERT_EQ(engine.WaitD3D11OnD3D12Queues(), S_OK);
 }
 
+// What the Direct3D 11 context is given after WaitD3D11OnD3D12Queues runs after the queues' work on the GPU: here a
+// Direct3D 11 copy out of the engine's texture, which a held copy queue writes into.
+TEST_F(QueueTest, TheContextWaitsOnTheGpuForWhatTheQueuesWereGivenBefore) {
+  auto device11 = MakeDevice();
+  auto context = ContextOf(device11.Get());
+  auto engineTexture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  auto source11 = MakeTexture(device11.Get(), kSide, kSide, 4);
+  auto readable = MakeTexture(device11.Get(), kSide, kSide, 0);
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("context", device11.Get(), engineTexture.Get(), kFlagUseD3D12));
+  ASSERT_FALSE(engine.DestinationCreated());
+  SharedHandle handle;
+  ComPtr<ID3D12Resource> source;
+  engine.GetD3D12ResourceSource(source, source11.Get(), nullptr, handle);
+  ASSERT_TRUE(source);
+  ID3D12CommandQueue* const queue = engine.GetDefaultCommandQueue().CommandQueue();
+  d3d::testing::HoldQueue(queue);
+  const RECT whole{0, 0, kSide, kSide};
+  ASSERT_EQ(engine.CopyTextureRects(engine.Destination(), source.Get(), &whole, 1, kSamePosition, kSamePosition,
+                                    std::nullopt, ExecuteMode::Submit),
+            S_OK);
+  ASSERT_EQ(engine.WaitD3D11OnD3D12Queues(), S_OK);
+  context->CopySubresourceRegion(readable.Get(), 0, 0, 0, 0, engineTexture.Get(), 0, nullptr);
+  std::thread gpu([queue] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    d3d::testing::ReleaseQueue(queue);
+  });
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(context->Map(readable.Get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  gpu.join();
+  EXPECT_EQ(PixelAt(mapped.pData, mapped.RowPitch, 6, 2), Pattern(6, 2, 4));
+  context->Unmap(readable.Get(), 0);
+  ASSERT_EQ(engine.ExecuteAllAndWait(), S_OK);
+}
+
+// The manager's state operations reach the collection of every queue it has, each with the state of its kind.
+TEST_F(QueueTest, TheManagerSetsAndForgetsStatesOnEachOfItsQueues) {
+  auto device11 = MakeDevice();
+  auto texture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  struct Case {
+    uint32_t flags;
+    bool direct, compute, copy;
+  };
+  const Case cases[] = {{kFlagUseD3D12 | kFlagCopyQueue | kFlagComputeQueue | kFlagDirectQueue, true, true, true},
+                        {kFlagUseD3D12 | kFlagComputeQueue, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    D3D12CopyEngine engine;
+    ASSERT_TRUE(engine.Init("manager", device11.Get(), texture.Get(), c.flags));
+    device_ = engine.D3D12Device();
+    const auto resource = Texture();
+    Direct3D12QueueManager& manager = engine.GetQueueManager();
+    manager.SetResourceState(
+        resource.Get(), 0,
+        {D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST});
+    const StateCollections& collections = manager.GetSharedResourcesStateCollections();
+    const auto tracked = [&](size_t kind) -> std::vector<D3D12_RESOURCE_STATES> {
+      if (!collections[kind] || !collections[kind]->contains(resource.Get())) return {};
+      return collections[kind]->at(resource.Get());
+    };
+    using States = std::vector<D3D12_RESOURCE_STATES>;
+    EXPECT_EQ(tracked(kDirectCollection), c.direct ? States{D3D12_RESOURCE_STATE_RENDER_TARGET} : States{});
+    EXPECT_EQ(tracked(kComputeCollection), c.compute ? States{D3D12_RESOURCE_STATE_COPY_SOURCE} : States{});
+    EXPECT_EQ(tracked(kCopyCollection), c.copy ? States{D3D12_RESOURCE_STATE_COPY_DEST} : States{});
+    manager.RemoveResource(resource.Get());
+    for (const size_t kind : {kDirectCollection, kComputeCollection, kCopyCollection}) {
+      EXPECT_EQ(tracked(kind), States{}) << kind;
+    }
+  }
+}
+
 TEST_F(QueueTest, AnExplicitBarrierGoesToTheDirectQueue) {
   auto device11 = MakeDevice();
   auto texture = MakeTexture(device11.Get(), kSide, kSide, 0);
