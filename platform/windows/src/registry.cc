@@ -173,6 +173,31 @@ class KeyCall {
   KeyId id_ = 0;
 };
 
+// The preamble of a deletion: the store's session, a transaction that rolls back unless the caller commits it, and
+// the existing key that `resolved` names.
+class KeyDeletion {
+ public:
+  explicit KeyDeletion(const Resolved& resolved) {
+    status_ = session_.status();
+    if (status_ != ERROR_SUCCESS) return;
+    transaction_.emplace(session_.store());
+    status_ = transaction_->status();
+    if (status_ != ERROR_SUCCESS) return;
+    bool created = false;
+    status_ = Walk(session_.store(), resolved.root, resolved.path, false, id_, created);
+  }
+  LSTATUS status() const { return status_; }
+  Store& store() { return session_.store(); }
+  KeyId id() const { return id_; }
+  LSTATUS Commit() { return transaction_->Commit(); }
+
+ private:
+  StoreSession session_;
+  std::optional<Store::Transaction> transaction_;  // ends before the session
+  LSTATUS status_ = ERROR_SUCCESS;
+  KeyId id_ = 0;
+};
+
 LSTATUS NewHandle(KeyId id, const Resolved& resolved, REGSAM desired, HKEY* result) {
   auto open = std::make_shared<OpenKey>();
   open->id = id;
@@ -452,20 +477,13 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM desired, DWORD /*reserv
   if (const LSTATUS status = Resolve(key, subKey, desired & kViewFlags, resolved); status != ERROR_SUCCESS)
     return status;
   if (resolved.path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  Store& store = session.store();
-  Store::Transaction transaction(store);
-  if (transaction.status() != ERROR_SUCCESS) return transaction.status();
-  KeyId id = 0;
-  bool created = false;
-  if (const LSTATUS status = Walk(store, resolved.root, resolved.path, false, id, created); status != ERROR_SUCCESS)
-    return status;
+  KeyDeletion deletion(resolved);
+  if (deletion.status() != ERROR_SUCCESS) return deletion.status();
   std::vector<StoredKey> children;
-  if (const LSTATUS status = store.Children(id, children); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = deletion.store().Children(deletion.id(), children); status != ERROR_SUCCESS) return status;
   if (!children.empty()) return ERROR_ACCESS_DENIED;  // RegDeleteKey removes leaves only; RegDeleteTree the rest
-  if (const LSTATUS status = store.DeleteKey(id); status != ERROR_SUCCESS) return status;
-  return transaction.Commit();
+  if (const LSTATUS status = deletion.store().DeleteKey(deletion.id()); status != ERROR_SUCCESS) return status;
+  return deletion.Commit();
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
@@ -476,15 +494,10 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
   if (DWORD error; win32::detail::CallFails("RegDeleteTreeW", error)) return static_cast<LSTATUS>(error);
   Resolved resolved;
   if (const LSTATUS status = Resolve(key, subKey, 0, resolved); status != ERROR_SUCCESS) return status;
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  Store& store = session.store();
-  Store::Transaction transaction(store);
-  if (transaction.status() != ERROR_SUCCESS) return transaction.status();
-  KeyId id = 0;
-  bool created = false;
-  if (const LSTATUS status = Walk(store, resolved.root, resolved.path, false, id, created); status != ERROR_SUCCESS)
-    return status;
+  KeyDeletion deletion(resolved);
+  if (deletion.status() != ERROR_SUCCESS) return deletion.status();
+  Store& store = deletion.store();
+  const KeyId id = deletion.id();
   if (subKey && *subKey) {
     if (resolved.path.empty()) return ERROR_ACCESS_DENIED;
     if (const LSTATUS status = store.DeleteKey(id); status != ERROR_SUCCESS) return status;
@@ -501,7 +514,7 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
       if (const LSTATUS status = store.DeleteValue(id, value.name); status != ERROR_SUCCESS) return status;
     }
   }
-  return transaction.Commit();
+  return deletion.Commit();
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD /*reserved*/, LPWSTR keyClass,
