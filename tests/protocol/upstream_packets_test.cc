@@ -41,6 +41,28 @@ TEST_F(UpstreamPacketsTest, MonitorLayoutOnlyWhenTheServerHasItAndOnlyWhatThePay
   EXPECT_EQ(Packets().size(), 1u);
 }
 
+// The packets built in place are the engine's memory: given back after the send, and none sent without it.
+TEST_F(UpstreamPacketsTest, BuiltPacketsComeFromThePlatformLayer) {
+  Bytes payload{8, 0, 0, 0, 1, 0, 255, 1};
+  payload.resize(8 + 16, 0x11);
+  session->capabilities.monitors.present = 1;
+  session->capabilities.enhancedModeChange = 1;
+  QxCapabilityRecord client;
+  client.palNoRedraw = 1;  // one capability: a block of 8 bytes
+  Recorder().failAllocationsFrom = 8;
+  SendPacket29(*session, payload);
+  SendCapsUpdatePacket(*session, MakeDisplayBlock(640, 480), client);
+  EXPECT_TRUE(Packets().empty());
+
+  Recorder().failAllocationsFrom = UINT32_MAX;
+  SendPacket29(*session, payload);
+  SendCapsUpdatePacket(*session, MakeDisplayBlock(640, 480), client);
+  ASSERT_EQ(Packets().size(), 2u);
+  EXPECT_EQ(Packets()[0].size(), 27u);
+  EXPECT_EQ(Packets()[1], (Bytes{30, 0, 0, 0x80, 2, 0xE0, 1, 8, 0, 0, 1, 4, 0, 4, 0, 3, 0}));
+  EXPECT_TRUE(Recorder().blocks.empty());
+}
+
 TEST_F(UpstreamPacketsTest, DisplayChangeCarriesTheRecordUnchanged) {
   std::array<uint8_t, kDisplayRecordBytes> record{};
   record[0] = 0xAB;

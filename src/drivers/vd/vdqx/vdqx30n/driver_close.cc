@@ -57,6 +57,8 @@ void QxSessionTeardown(QxSessionContext& session) {
   session.visuallyReadyCallbackId = -1;
   ovn::gfx::CleanupDisplays();
   RttTeardown(session);
+  // The cache's memory goes back through the layer that gave it, before the layer goes.
+  session.bitmapCache.Free(false);
   QxDestroyPlatformLayer(session.platform);
   session.platform = nullptr;
 }
