@@ -96,6 +96,11 @@ TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
   engine_->SetFaults(faults);
   EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
   EXPECT_EQ(win32::TraceMask(), 0u) << "a failed open leaves no provider behind";
+  // A close that finds no session, as after that failed open, stops no other user's traces.
+  win32::RegisterTraceProvider();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(win32::TraceMask(), kInfo) << "a close without a session keeps the other registration";
+  win32::UnregisterTraceProvider();
   win32::SetTraceMask(0);
   win32::SetDebugListener(nullptr, nullptr);
 }

@@ -291,6 +291,8 @@ TEST_F(PlatformLayerTest, APointerTakesTheScaleOfTheMonitorUnderTheCursor) {
       {"known position, from the first monitor", &two, {2000, 10}, true, false, 0, 150, true},
       {"known position, from the second monitor", &two, {10, 10}, true, false, 1, 150, true},
       {"known position, past the second monitor", &two, {2600, 10}, true, false, 1, 100, true},
+      {"the first column of the second monitor is not the first's", &two, {1920, 10}, true, false, 0, 150, true},
+      {"the row below the first monitor is on neither", &two, {10, 1080}, true, false, 0, 100, true},
   };
   const std::array<uint32_t, 4> red = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
   const std::array<uint8_t, 8> mask = {};

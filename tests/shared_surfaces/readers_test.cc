@@ -93,6 +93,25 @@ TEST_F(ReadersTest, AReaderKilledHoldingALockHoldsUpOneFrameAndNoOtherReader) {
   }
 }
 
+// A process killed while it holds the lock inside the server's queue: the first waiter to time out finds its holder
+// gone and takes the lock over, the server makes its queue again, and a new reader connects and reads.
+TEST_F(ReadersTest, AReaderKilledHoldingTheServersQueueLeavesTheServerListening) {
+  FramePump pump(server_);
+  ChildProcess victim(PeerReader("hold-queue"));
+  ASSERT_EQ(victim.ReadLine(kLineMs), "holding");
+  victim.Signal(SIGKILL);
+  victim.Wait();
+  const auto start = Clock::now();
+  ChildProcess reader(PeerReader("frames", 1));
+  EXPECT_EQ(reader.Wait(), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(took, 5000);
+  RecordProperty("connect_and_read_after_killed_holder_ms", std::to_string(took));
+  // The service goes on: one more reader, with nothing left to recover.
+  ChildProcess next(PeerReader("frames", 1));
+  EXPECT_EQ(next.Wait(), 0);
+}
+
 TEST_F(ReadersTest, AStoppedReaderDelaysFramesNoLongerThanTheRetriesAllow) {
   FramePump pump(server_);
   for (const char* mode : {"idle", "hold-shared"}) {

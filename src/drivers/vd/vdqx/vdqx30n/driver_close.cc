@@ -72,6 +72,8 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
   VdqxTelemetry::Release().reset();
 
   QxSessionContext* session = SessionOf(driver);
+  // Only the close of an open session ends what that open started: the traces are counted across sessions.
+  const bool endsASession = session != nullptr;
   if (session) {
     ReleaseEngineObjects(*session);
     QxSessionTeardown(*session);
@@ -84,6 +86,6 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
     DeleteSessionContext(session);
   }
   GfxUnloadTable();
-  trace::StopTracing();
+  if (endsASession) trace::StopTracing();
   return engine::status::kSuccess;
 }
