@@ -156,7 +156,9 @@ TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillA
       Unreliable(Fragment{
           .sequence = key, .flags = flags, .key = key, .outputLength = kAnnounced, .bytes = {0x10, 0, 1, 2, 3, 4}}
                      .Take());
-    if (!kFreedMemoryStaysResident) EXPECT_LT(ResidentBytes() - before, kMostGrowth);
+    if (!kFreedMemoryStaysResident) {
+      EXPECT_LT(ResidentBytes() - before, kMostGrowth);
+    }
     Unreliable(Fragment{.sequence = kFailing + 1, .key = kFailing + 1, .bytes = fill}.Take());
     EXPECT_EQ(WindowAt(5, 5), kRed);
     Unreliable(Fragment{.sequence = kFailing + 2, .key = 7, .bytes = fill}.Take());
