@@ -247,6 +247,29 @@ TEST_F(DecoderProbeTest, TheResultMapIsLoadedAndSavedWhole) {
   EXPECT_EQ(asked, (DecodeResult{false, 0, 0, 0}));
 }
 
+// The single frame's time is its decode alone; the check against the reference and the saved picture come after.
+TEST_F(ProbeTest, ASingleFrameIsTimedWithoutItsValidationAndItsSaving) {
+  constexpr int64_t kMs = 1'000'000;
+  const win32::testing::HeldSteadyClock held;
+  library_->frameDecodes = true;
+  library_->frame.decodeNs = 20 * kMs;
+  library_->frame.compareNs = 500 * kMs;
+  library_->frame.saveNs = 300 * kMs;
+  library_->frame.matchesReference = false;
+  DecodeParam test = SingleFrameTests().at(0);
+  test.validate = true;
+  test.referenceBitmap = "reference.bmp";
+  test.outputBitmap = "decoded.bmp";
+  DecoderCaps caps(DefaultDecodeTester());
+  caps.DecodeSingleFrame({test}, true);
+  EXPECT_EQ(caps.GetDecodeTimeInMs(kCodecH265, kFormatYuv444_8Bit), 20);
+  EXPECT_FALSE(caps.IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(caps.GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(library_->frame.comparisons, 1);
+  EXPECT_EQ(library_->frame.saved, std::vector<std::string>{"decoded.bmp"});
+  EXPECT_EQ(caps.GetLastTaskResult(), 820u);  // the task's span holds all of it
+}
+
 TEST_F(DecoderProbeTest, TheProcessWideProbeIsMadeByItsFirstTest) {
   // The process keeps the probe that its first caller made: only a process of its own has none yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dxgi_machine.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "render_context.h"
@@ -65,9 +67,16 @@ ovn::gfx::WindowFrame DimFrame(const ovn::gfx::WindowFrame& frame, uint32_t perc
   return {reinterpret_cast<const uint8_t*>(pixels.data()), frame.width * 4, frame.width, frame.height, frame.changed};
 }
 
+bool MachineHasGraphicsAdapter() {
+  const std::vector<dxgi::AdapterDescription> adapters = dxgi::MachineAdapters();
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [](const dxgi::AdapterDescription& a) { return a.kind == dxgi::AdapterKind::kGraphics; });
+}
+
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params)
+    : params_(params), hasDevice_(params.softwareFallback != 0 || MachineHasGraphicsAdapter()) {
   if (params.context) context_ = *reinterpret_cast<ovn::gfx::GfxRenderContext* const*>(params.context);
   // A context of another library has no tables of ours; its renderer then binds none.
   const auto* ours = dynamic_cast<const RenderContext*>(context_);
@@ -76,6 +85,7 @@ SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : par
 }
 
 ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
+  if (!hasDevice_) return nullptr;
   SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
   if (!surface) return nullptr;
   try {
