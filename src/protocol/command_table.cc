@@ -191,11 +191,15 @@ constexpr std::array<QxCommandRow, kQxCommandCount> kCommands = {{
         QxCommand::kScreenCaptureRequest, "CMD_QX2_SCREEN_CAPTURE_REQUEST"),
 }};
 
-// A row left out or out of order would leave an id without a name or run another id's command.
+// A row left out or out of order would leave an id without a name or run another id's command. Under
+// AddressSanitizer gcc cannot compare a function's address with null at compile time; the other builds check it.
 constexpr bool EveryRowSitsAtItsId() {
   for (size_t i = 0; i < kCommands.size(); ++i) {
     const QxCommandRow& row = kCommands[i];
-    if (QxCommandByte(row.id) != kQxFirstCommand + i || !row.name || !row.run) return false;
+    if (QxCommandByte(row.id) != kQxFirstCommand + i || !row.name) return false;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (!row.run) return false;
+#endif
   }
   return true;
 }
