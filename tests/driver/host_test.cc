@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/byte_writer.h"
@@ -19,6 +26,8 @@
 #include "server/stream.h"
 #include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/png_picture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -210,6 +219,129 @@ TEST_F(HostTest, HelpIsNoError) {
   const HostRun run = Host("--help");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("--screenshot"), std::string::npos);
+}
+
+TEST_F(HostTest, UnusableRecordingsAndScreenshotsGiveStatusTwoWithALineThatNamesThem) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).Fill({0, 0, 255}, {0, 0, 64, 64}).EndOfFrame().Take());
+  const std::string good = Write(recording);
+  std::filesystem::create_directories(Path("folder"));
+  std::ofstream(Path("empty.qxr")).close();
+  const struct {
+    std::string arguments, named;
+  } cases[] = {
+      {Path("folder"), Path("folder")},
+      {Path("empty.qxr"), Path("empty.qxr")},
+      {good + " --screenshot " + Path("missing/shot.png"), Path("missing/shot.png")},
+      {good + " --screenshot " + Path("folder"), Path("folder")},
+      {good + " --screenshot /dev/full", "/dev/full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const HostRun run = Host(c.arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("vdqx-host: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Host("- < /dev/null").status, 2) << "standard input that ends before its first record";
+}
+
+TEST_F(HostTest, EachSetTakesOneSettingThatTheDriverReads) {
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).EndOfFrame().Byte(0xE0).Take());
+  const std::string path = Write(recording);
+  // Without the setting the invalid command ends the session; with it, the recording plays to its end, wherever it
+  // stands among the options.
+  EXPECT_EQ(Host(path).status, 1);
+  for (const std::string& arguments :
+       {"--set Quillex3.0:Qx2IgnoreParsingErrors=1 " + path, path + " --set quillex3.0:qx2ignoreparsingerrors=on",
+        "--set Quillex3.0:Qx2IgnoreParsingErrors=1 --set PKClient:PreferredGraphicsMode=0x3 " + path,
+        "--set Quillex3.0:Qx2IgnoreParsingErrors=1 --set Quillex3.0:ForceFrameAckSubchannel=0xFFFFFFFF " + path}) {
+    const HostRun run = Host(arguments);
+    EXPECT_EQ(run.status, 0) << arguments << "\n" << run.output;
+  }
+  const struct {
+    std::string setting, said;
+  } refused[] = {
+      {"Quillex3.0:NoSuchKey=1", "the driver has no setting Quillex3.0:NoSuchKey"},
+      {"NoSuchSection:Qx2IgnoreParsingErrors=1", "the driver has no setting NoSuchSection:Qx2IgnoreParsingErrors"},
+      {"Quillex3.0:HBCCapMB=12MB", "HBCCapMB wants a 32-bit integer"},
+      {"Quillex3.0:HBCCapMB=0x100000000", "HBCCapMB wants a 32-bit integer"},
+      {"Quillex3.0:Qx2IgnoreParsingErrors=maybe", "Qx2IgnoreParsingErrors wants a boolean"},
+      {"Quillex3.0:Qx2IgnoreParsingErrors", "--set wants SECTION:KEY=VALUE"},
+  };
+  for (const auto& r : refused) {
+    const HostRun run = Host("--set " + r.setting + " " + path);
+    EXPECT_EQ(run.status, 2) << r.setting << "\n" << run.output;
+    EXPECT_NE(run.output.find(r.said), std::string::npos) << run.output;
+  }
+}
+
+// A virtual X server of the test's own, on the first free display.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    numberPipe_ = ends[0];
+    const std::string fd = std::to_string(ends[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset",   "-nolisten",
+                          "tcp",  "-screen",    "0",        "640x480x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The write end stays open in the server only (dup2 onto itself clears its close-on-exec flag).
+    posix_spawn_file_actions_adddup2(&actions, ends[1], ends[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    // The server writes the display's number once it takes clients, and again whenever it starts over; the pipe
+    // stays open for as long as the server runs, since a write that fails ends the server.
+    pollfd ready{numberPipe_, POLLIN, 0};
+    char digits[16] = {};
+    if (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(numberPipe_, digits, sizeof digits - 1) > 0)
+      number_ = std::string(digits, std::strcspn(digits, "\n"));
+  }
+  ~VirtualDisplay() {
+    End();
+    if (numberPipe_ >= 0) ::close(numberPipe_);
+  }
+
+  const std::string& Number() const { return number_; }
+  void End() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int numberPipe_ = -1;
+  std::string number_;
+};
+
+TEST_F(HostTest, ADisplayThatGoesAwayEndsTheSessionInGoodOrder) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.Number().empty()) << "Xvfb did not start";
+  // The built-in sample plays for seconds; the display goes once the session has begun.
+  const std::string command = "DISPLAY=:" + display.Number() + " VDQX_MACHINE=" + Path("machine") +
+                              " " VDQX_HOST_PATH " --upstream " + Path("up.bin") + " --screenshot " + Path("shot.png") +
+                              " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  for (int wait = 0; wait < 1000 && Read(Path("up.bin")).empty(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  display.End();
+  std::string output;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 3) << output;
+  EXPECT_NE(output.find("the display went away; the session was closed"), std::string::npos) << output;
+  EXPECT_GT(Read(Path("shot.png")).size(), 24u) << "the picture is still saved";
 }
 
 }  // namespace

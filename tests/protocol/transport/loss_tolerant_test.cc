@@ -146,12 +146,12 @@ TEST_F(LossTolerantTest, AnAnnouncementSetsTheFrameIdAndTheTickAsksForTheFramesI
 TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillApplied) {
   constexpr uint32_t kAnnounced = 1 << 20;
   constexpr uint64_t kFailing = 300;
-  constexpr long kMostGrowth = 32l << 20;
+  [[maybe_unused]] constexpr long kMostGrowth = 32l << 20;
   const std::vector<uint8_t> fill = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
   for (const uint32_t flags : {1u, 1u | 8u}) {
     SCOPED_TRACE(flags);
     Start();
-    const long before = ResidentBytes();
+    [[maybe_unused]] const long before = ResidentBytes();
     for (uint64_t key = 1; key <= kFailing; ++key)
       Unreliable(Fragment{
           .sequence = key, .flags = flags, .key = key, .outputLength = kAnnounced, .bytes = {0x10, 0, 1, 2, 3, 4}}
