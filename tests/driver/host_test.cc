@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "server/recording.h"
 #include "server/stream.h"
 #include "shared_surfaces/memory/shared_directory.h"
+#include "shared_surfaces/png_picture.h"
 
 extern char** environ;
 
@@ -132,6 +135,60 @@ TEST_F(HostTest, UnusableInputGivesStatusTwo) {
   for (const std::string& arguments : {std::string("--monitor 640"), std::string("--set NoSection"),
                                        std::string("--no-such-option"), Path("missing.qxr")})
     EXPECT_EQ(Host(arguments).status, 2) << arguments;
+}
+
+// A fragment of the lossy path that is its frame's only one and announces the frame's decoded length; flags: any
+// frame id, and with compressed the fragments are LZ blocks.
+std::vector<uint8_t> LossyFragment(uint64_t key, uint32_t outputLength, bool compressed,
+                                   const std::vector<uint8_t>& bytes) {
+  constexpr uint8_t kPayload = 0xCF;
+  constexpr uint32_t kAnyFrameId = 1, kCompressed = 8;
+  base::ByteWriter out;
+  out.U8(kPayload).U64(key).U32(kAnyFrameId | (compressed ? kCompressed : 0)).U16(0).U32(0);
+  out.U64(key).U16(1).U16(0).U32(outputLength).U8(0).U16(static_cast<uint16_t>(bytes.size())).Bytes(bytes);
+  std::vector<uint8_t> command = out.Take();
+  command[13] = static_cast<uint8_t>(command.size());
+  command[14] = static_cast<uint8_t>(command.size() >> 8);
+  return command;
+}
+
+// The sanitizers' own memory (shadow, quarantine) is resident beside the host's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Lossy frames whose few bytes announce 32 MiB of commands fail to decode and hold nothing: after 300 of them a
+// sound frame is drawn, and the host stays small.
+TEST_F(HostTest, ASoundLossyFrameAfterThreeHundredFailingOnesIsDrawnWithTheHostSmall) {
+  constexpr uint32_t kAnnounced = 32u << 20;
+  constexpr uint64_t kFailing = 300;
+  constexpr long kMostResidentKb = 200 * 1024;
+  server::Recording recording;
+  recording.Data(server::Stream().Init(Init(64, 64)).Fill({0, 0, 0xFF}, {0, 0, 64, 64}).EndOfFrame().Take());
+  for (uint64_t key = 1; key <= kFailing; ++key)
+    recording.Data(LossyFragment(key, kAnnounced, key % 2 == 0, {0x10, 0, 1, 2, 3, 4, 5, 6}),
+                   server::qxr_kind::kUnreliable);
+  const std::vector<uint8_t> sound = server::Stream().Fill({0xFF, 0, 0}, {0, 0, 10, 10}).EndOfFrame().Take();
+  recording.Data(LossyFragment(kFailing + 1, static_cast<uint32_t>(sound.size()), false, sound),
+                 server::qxr_kind::kUnreliable);
+  const HostRun run = Host(Write(recording) + " --screenshot " + Path("shot.png"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  surface_test::Picture shot;
+  ASSERT_TRUE(surface_test::ReadPng(Path("shot.png"), shot));
+  ASSERT_EQ(shot.width, 64u);
+  EXPECT_EQ(std::vector<uint8_t>(shot.rgb.begin() + (5 * 64 + 5) * 3, shot.rgb.begin() + (5 * 64 + 5) * 3 + 3),
+            (std::vector<uint8_t>{0xFF, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(shot.rgb.begin() + (40 * 64 + 40) * 3, shot.rgb.begin() + (40 * 64 + 40) * 3 + 3),
+            (std::vector<uint8_t>{0, 0, 0xFF}));
+  // The largest child that ended: the host (its shell is smaller).
+  rusage children{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  std::printf("the host's peak resident size: %ld KiB\n", children.ru_maxrss);
+  if (!kSanitized) {
+    EXPECT_LT(children.ru_maxrss, kMostResidentKb);
+  }
 }
 
 TEST_F(HostTest, ReadsRecordsFromStandardInputAsTheyCome) {
