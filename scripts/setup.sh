@@ -1,6 +1,9 @@
 # Shared by ./run and ./check: install missing Debian packages, then configure and build a preset.
 # Sourced, not run: sets $root.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# ccache then keys its entries on paths below the checkout, so that a fresh clone elsewhere reuses what an earlier
+# build of the same sources compiled.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 install_missing_packages() {
   local missing=()
