@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "driver_h264_decoder.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "render_context.h"
@@ -125,7 +126,7 @@ ovn::gfx::GfxDecoder* SoftwareRenderer::CreateDecoder(uint32_t codec, uint32_t c
   ovn::gfx::GfxDecoder* decoder = nullptr;
   if (codec == ovn::gfx::kVideoCodecH264) {
     if (!gfxInterface_) return nullptr;
-    decoder = gfxInterface_->CreateSoftwareDecoder(ovn::gfx::kOutputRegionCopy, 0);
+    decoder = DriverH264Decoder::Create(*gfxInterface_);
   } else {
     decoder = VideoDecoder::Create(codec);
   }
