@@ -59,6 +59,12 @@ class Qx2VisReady {
     uint32_t time = 0;
     uint32_t colour = 0;
   };
+  // Drawn cells as the percentages count them.
+  struct Tally {
+    uint32_t drawn = 0;
+    uint32_t black = 0;  // fills in colour 0
+    uint32_t image = 0;
+  };
   struct Monitor {
     int32_t x = 0;
     int32_t y = 0;
@@ -67,10 +73,13 @@ class Qx2VisReady {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row-major, columns x rows
-    // The cells that drawing has marked, each listed once: an evaluation walks these, not the whole grid, so that a
-    // small change on a large monitor costs what it drew.
-    std::vector<uint32_t> markedCells;
-    std::vector<uint8_t> listed;  // by cell: in markedCells
+    // The drawn cells, counted as they are marked: all of them, and by the time they were marked. An evaluation adds
+    // up the times that are still fresh instead of walking cells, so that an end of frame costs what changed.
+    Tally drawnCells;
+    std::map<uint32_t, Tally> drawnByTime;  // no empty tallies
+    // The entry of a time whose cells have all been marked again, kept for the next new time, so that marking in
+    // buffer after buffer allocates nothing.
+    std::map<uint32_t, Tally>::node_type spareTime;
     uint8_t reported = 0;
     uint8_t skip = 0;
     uint8_t changed = 0;
