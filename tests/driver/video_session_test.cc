@@ -50,6 +50,10 @@ class VideoSessionTest : public DriverTest {
     OpenSession();
     Play(server::Stream().Init(Init(1)).EndOfFrame().Take());
   }
+  void TearDown() override {
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+    DriverTest::TearDown();
+  }
 
   // Peak signal-to-noise ratio of the window's picture at `at` against the picture that the ffmpeg program decoded.
   double PsnrAt(base::Point at, const std::vector<uint8_t>& expected, uint32_t width, uint32_t height) const {
