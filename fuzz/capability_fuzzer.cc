@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/capabilities/capability_blocks.h"
+#include "trace/trace.h"
 #include "win32/debug.h"
 
 namespace {
@@ -25,6 +26,8 @@ std::vector<uint8_t> Written(const QxCapabilityRecord& record) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   constexpr uint32_t kEveryTraceClass = 0xFFFFFFFF;
   win32::SetDebugListener([](void*, const char*) {}, nullptr);
+  // No session opens here, so the fuzzer starts the traces that a session would.
+  trace::StartTracing();
   win32::SetTraceMask(kEveryTraceClass);
   return 0;
 }

@@ -43,6 +43,8 @@ LossySender::Payload MakePayload(uint64_t sequence, uint32_t flags, std::span<co
 
 LossySender::LossySender(LossyParams params) : params_(params) {
   if (params_.compressed) codec_ = ovn::gfx::LzCodecOpen(true, kLzWindow, kLzHashSize, kLzBlockLimit, 1, kLzPeriod);
+  if (params_.compressed && params_.feed)
+    trained_ = ovn::gfx::LzCodecOpen(true, kLzWindow, kLzHashSize, kLzBlockLimit, 1, kLzPeriod);
 }
 
 LossySender::Payload LossySender::Start() {
@@ -51,21 +53,36 @@ LossySender::Payload LossySender::Start() {
   return MakePayload(nextSequence_++, kAnyFrameId | kAnnouncement, body.Data());
 }
 
-std::vector<uint8_t> LossySender::Compress(std::span<const uint8_t> commands) const {
+std::vector<uint8_t> LossySender::Compress(std::span<const uint8_t> commands) {
+  if (trained_ && anyFrameSent_) {
+    // The client copies its trained context over the decoding one and trains the other from then on: both hold
+    // the trained state, so the mirror of the trained one goes on as it was.
+    ovn::gfx::LzCodecCloneState(*codec_, *trained_);
+    selector_ ^= 1;
+  }
+  anyFrameSent_ = true;
   base::ByteWriter blocks;
   for (size_t at = 0; at < commands.size(); at += kBlockBytes) {
     const auto block = commands.subspan(at, std::min<size_t>(kBlockBytes, commands.size() - at));
     blocks.U16(static_cast<uint16_t>(block.size())).Bytes(LzEncodeStaticBlock(*codec_, block));
+  }
+  // The client trains on the decoded frame as this does, in pieces of the block limit.
+  for (size_t at = 0; trained_ && at < commands.size(); at += kLzBlockLimit) {
+    const auto piece = commands.subspan(at, std::min<size_t>(kLzBlockLimit, commands.size() - at));
+    uint32_t consumed = 0;
+    bool header = false;
+    ovn::gfx::LzEncode(trained_.get(), piece, nullptr, 0, &consumed, &header);
   }
   return blocks.Take();
 }
 
 LossySender::Payload LossySender::MakeFragment(uint64_t key, uint16_t count, uint16_t index, uint32_t outputLength,
                                                std::span<const uint8_t> fragment) {
-  const uint32_t flags = kDependency | kBase | (params_.compressed ? kCompressed | kNoFeed : 0);
+  const uint32_t flags = kDependency | kBase | (params_.compressed ? kCompressed : 0) |
+                         (params_.compressed && !params_.feed ? kNoFeed : 0);
   base::ByteWriter body;
   body.U64(key - 1).U32(params_.frameId);
-  body.U64(key).U16(count).U16(index).U32(outputLength).U8(0).U16(static_cast<uint16_t>(fragment.size()));
+  body.U64(key).U16(count).U16(index).U32(outputLength).U8(selector_).U16(static_cast<uint16_t>(fragment.size()));
   body.Bytes(fragment);
   return MakePayload(nextSequence_++, flags, body.Data());
 }

@@ -24,6 +24,9 @@ struct LossyParams {
   uint16_t fragmentBytes = 256;
   // Frames go as static LZ blocks made against a fresh context, which they leave fresh (they do not feed it).
   bool compressed = false;
+  // Compressed frames feed the client's second context: it trains on each frame, and every frame after the first
+  // switches the client to the context trained so far and is coded against it.
+  bool feed = false;
 };
 
 class LossySender {
@@ -46,13 +49,17 @@ class LossySender {
  private:
   Payload MakeFragment(uint64_t key, uint16_t count, uint16_t index, uint32_t outputLength,
                        std::span<const uint8_t> fragment);
-  std::vector<uint8_t> Compress(std::span<const uint8_t> commands) const;
+  std::vector<uint8_t> Compress(std::span<const uint8_t> commands);
 
   LossyParams params_;
   uint64_t nextSequence_ = 1;
   uint64_t nextKey_ = 1;
   std::map<uint64_t, std::vector<Payload>> frames_;  // by key, until acknowledged
+  // The client's decoding context and, with feed, the one it trains, as the client has them after the frames sent.
   ovn::gfx::LzCodecHandle codec_;
+  ovn::gfx::LzCodecHandle trained_;
+  uint8_t selector_ = 0;
+  bool anyFrameSent_ = false;
 };
 
 }  // namespace server

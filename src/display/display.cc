@@ -108,16 +108,21 @@ void Display::ReleaseReadbackBitmap(GfxSurface& surface, uint32_t id) {
 }
 
 bool Display::CmdCreateSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint) {
-  const bool result = CmdCreateOSSSurface(id, width, height, lastPoint);
-  // The server learns of the surface even when only a placeholder stands for it.
-  if (gbuffer::IGBufferOha* server = server_.load(); server && !server->CreateSurface(id, width, height, 0)) {
+  bool replaced = false;
+  const bool result = CmdCreateOSSSurface(id, width, height, lastPoint, replaced);
+  // The server is told without the lock, as it takes its own lock and then this one (CopyBitmap): first that the
+  // surface of the old size is gone, then of the new one, even when only a placeholder stands for it.
+  gbuffer::IGBufferOha* server = server_.load();
+  if (!server) return result;
+  if (replaced) TellServerOfDeletedSurface(*server, id, "Display::CmdCreateSurface");
+  if (!server->CreateSurface(id, width, height, 0))
     DVQ_TRACE(DVQ_ERROR, "Display::CmdCreateSurface: the shared-surface server refused surface %u", id);
-  }
   return result;
 }
 
-bool Display::CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint) {
+bool Display::CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint, bool& replaced) {
   const std::lock_guard hold(lock_);
+  replaced = false;
   DVQ_TRACE(DVQ_INFO, "Display::CmdCreateOSSSurface: surface %u", id);
   if (!renderer_ || surfaces_.size() >= session_.maxSurfaces || id == kPrimarySurface) return false;
 
@@ -132,7 +137,9 @@ bool Display::CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, 
     }
     DVQ_TRACE(DVQ_ERROR, "Display::CmdCreateOSSSurface: surface %u asked as %ux%u, present as %ux%u", id, width, height,
               present ? present->Width() : 0, present ? present->Height() : 0);
-    CmdDeleteSurface(id, nullptr);
+    // Only the display's part: the caller tells the server once this lock is released.
+    CmdDeleteOSSSurface(id, nullptr);
+    replaced = true;
   }
 
   DVQ_TRACE(DVQ_INFO, "Display::CmdCreateOSSSurface: surface %u of %ux%u", id, width, height);
@@ -177,10 +184,13 @@ bool Display::CmdChangeSurface(uint32_t id, uint64_t* lastPoint) {
 
 bool Display::CmdDeleteSurface(uint32_t id, uint64_t* lastPoint) {
   const bool result = CmdDeleteOSSSurface(id, lastPoint);
-  if (gbuffer::IGBufferOha* server = server_.load(); id != kPrimarySurface && server && !server->DestroySurface(id)) {
-    DVQ_TRACE(DVQ_ERROR, "Display::CmdDeleteSurface: the shared-surface server kept surface %u", id);
-  }
+  if (gbuffer::IGBufferOha* server = server_.load(); id != kPrimarySurface && server)
+    TellServerOfDeletedSurface(*server, id, "Display::CmdDeleteSurface");
   return result;
+}
+
+void Display::TellServerOfDeletedSurface(gbuffer::IGBufferOha& server, uint32_t id, const char* caller) {
+  if (!server.DestroySurface(id)) DVQ_TRACE(DVQ_ERROR, "%s: the shared-surface server kept surface %u", caller, id);
 }
 
 bool Display::CmdDeleteOSSSurface(uint32_t id, uint64_t* lastPoint) {
@@ -428,7 +438,7 @@ void Display::FillStatistics(FrameStatistics& stats, FrameTimingRecord& record) 
     OutputDebugStringA(line);
   }
   stats.rendererValue = renderer_->Kind();
-  stats.multipleHwDecoders = 0;  // decoding is in software here
+  stats.multipleHwDecoders = decodeContexts_.HardwareCount() > 1;
   stats.fpsLimit = fpsLimit;
   stats.fps = frames;
   stats.totalMs = uint32_t(record.total);

@@ -87,8 +87,12 @@ class Display : public GfxDisplay, public gbuffer::IBitmap {
  private:
   using SurfacePtr = std::shared_ptr<GfxSurface>;
 
-  bool CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint);
+  // The display's part of the surface commands, under its lock; they never call the server. replaced tells that a
+  // surface of another size under id was deleted first.
+  bool CmdCreateOSSSurface(uint32_t id, uint32_t width, uint32_t height, uint64_t* lastPoint, bool& replaced);
   bool CmdDeleteOSSSurface(uint32_t id, uint64_t* lastPoint);
+  // Called without the display's lock.
+  static void TellServerOfDeletedSurface(gbuffer::IGBufferOha& server, uint32_t id, const char* caller);
   void NotifyFirstWindowBound();
   void ReleaseReadbackBitmap(GfxSurface& surface, uint32_t id);
   void ClearAll();

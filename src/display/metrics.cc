@@ -90,10 +90,12 @@ const char* TransportTypeName(uint32_t transport) {
   switch (transport) {
     case kTransportTcp:
       return "TCP";
+    case kTransportNone:
+      return "???";
     case kTransportVeltra:
       return "Veltra";
     default:
-      return "???";
+      return "Unknown";
   }
 }
 

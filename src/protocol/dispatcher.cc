@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
@@ -12,20 +11,19 @@
 #include "protocol/command_stream.h"
 #include "protocol/command_table.h"
 #include "protocol/commands/palette_commands.h"
-#include "protocol/commands/pointer_commands.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
 
 namespace {
 
-constexpr uint8_t kInit = 0x90;
-constexpr uint8_t kHidePointer = 0x92;
-constexpr uint8_t kChangePalette = 0x9B;
-constexpr uint8_t kRestorePointer = 0xBC;
-constexpr uint8_t kEndOfFrame = 0xBE;
-constexpr uint8_t kSyncPoint = 0xCE;
-constexpr uint8_t kLossTolerantPayload = 0xCF;
+constexpr uint8_t kInit = QxCommandByte(QxCommand::kInit);
+constexpr uint8_t kHidePointer = QxCommandByte(QxCommand::kHideMousePointer);
+constexpr uint8_t kChangePalette = QxCommandByte(QxCommand::kChangePalette);
+constexpr uint8_t kRestorePointer = QxCommandByte(QxCommand::kRestoreMousePointer);
+constexpr uint8_t kEndOfFrame = QxCommandByte(QxCommand::kEndOfFrame);
+constexpr uint8_t kSyncPoint = QxCommandByte(QxCommand::kSyncPoint);
+constexpr uint8_t kLossTolerantPayload = QxCommandByte(QxCommand::kLossTolerantPayload);
 
 // A frame of the lossy path runs while its component is in use: it may neither restart the session nor the
 // component, nor carry another payload.
@@ -35,32 +33,40 @@ bool RefusedInsideFrame(uint8_t byte) {
 
 constexpr size_t kReportSize = 1024;
 
-// The pointer is hidden and shown again around frames that change nothing else; such buffers are answered without
-// running them, and a hide is held back until the next buffer shows whether a restore follows.
-std::atomic<bool> pointerHideDeferred{false};
-
 bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> prefix) {
   return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
 }
 
-// True when the whole buffer was a pointer flicker and has been answered.
+// The hide that a buffer held back runs as the command it was: through its row, under the protocol lock.
+void RunDeferredPointerHide(QxSessionContext& session) {
+  QxCommandStream& stream = session.commandStream;
+  session.currentCommand = kHidePointer;
+  stream.commandByte = kHidePointer;
+  QxCommandTable()[kHidePointer - kQxFirstCommand].run(session, stream);
+}
+
+// The pointer is hidden and shown again around frames that change nothing else; such buffers are answered without
+// running them, and a hide is held back until the next buffer of the session shows whether a restore follows. True
+// when the whole buffer was such a flicker and has been answered.
 bool AnswerPointerFlicker(QxSessionContext& session, std::span<const uint8_t> data) {
+  bool& deferred = session.pointerHideDeferred;
   if (data.size() == 4 && StartsWith(data, {kHidePointer, kRestorePointer, kEndOfFrame})) {
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: hide, restore and end of frame skipped");
     return true;
   }
-  if (data.size() == 3 && !pointerHideDeferred && StartsWith(data, {kHidePointer, kEndOfFrame})) {
-    pointerHideDeferred = true;
+  if (data.size() == 3 && !deferred && StartsWith(data, {kHidePointer, kEndOfFrame})) {
+    deferred = true;
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: pointer hide deferred");
     return true;
   }
-  if (data.size() == 3 && pointerHideDeferred && StartsWith(data, {kRestorePointer, kEndOfFrame})) {
-    pointerHideDeferred = false;
+  if (data.size() == 3 && deferred && StartsWith(data, {kRestorePointer, kEndOfFrame})) {
+    deferred = false;
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide cancelled by a restore");
     return true;
   }
-  if (pointerHideDeferred.exchange(false)) {
-    Qx2CmdHideMousePointer(session);
+  if (deferred) {
+    deferred = false;
+    RunDeferredPointerHide(session);
     DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: deferred pointer hide carried out");
   }
   return false;
@@ -173,21 +179,6 @@ bool DispatchCommands(QxSessionContext& session, std::span<const uint8_t> buffer
 
 }  // namespace
 
-// SOLID_FILL to DRAW_PATH, the image blits from BITBLT_IMAGE_AVOIDCACHE to BITBLT_IMAGE_AVOIDCACHE_EX, and the cache
-// commands from CACHE_NEW_OBJECT to CACHE_PURGE_MEMORY_CACHE.
-constexpr uint8_t kFirstDrawingCommand = 0x9C, kLastDrawingCommand = 0xA5;
-constexpr uint8_t kFirstImageCommand = 0xC2, kLastImageCommand = 0xC8;
-constexpr uint8_t kFirstCacheCommand = 0xA6, kLastCacheCommand = 0xAD;
-
-bool IsDrawingCommand(uint8_t byte) {
-  return (byte >= kFirstDrawingCommand && byte <= kLastDrawingCommand) ||
-         (byte >= kFirstImageCommand && byte <= kLastImageCommand);
-}
-
-static bool IsCacheCommand(uint8_t byte) {
-  return byte >= kFirstCacheCommand && byte <= kLastCacheCommand;
-}
-
 bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t /*reserved*/,
                           QxErrorInfo* errorInfo) {
   const std::lock_guard oneBufferAtATime(session.dispatchMutex);
@@ -215,11 +206,16 @@ bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32
 uint32_t QxExecCommand(QxSessionContext& session, uint8_t byte, QxHandlerThunk handler, void* params) {
   DVQ_TRACE(DVQ_NOISE, "QxExecCommand: %s", QxCommandName(byte));
   if (byte != kChangePalette && byte != kInit) Qx2RealizePalette(session);
-  if (IsDrawingCommand(byte)) {
-    session.drewSinceFlush = 1;
-    ++session.drawCount;
-  } else if (IsCacheCommand(byte)) {
-    ++session.drawCount;
+  switch (QxCommandEffectOf(byte)) {
+    case QxCommandEffect::kDraws:
+      session.drewSinceFlush = 1;
+      ++session.drawCount;
+      break;
+    case QxCommandEffect::kCaches:
+      ++session.drawCount;
+      break;
+    case QxCommandEffect::kNone:
+      break;
   }
   return handler ? handler(session, params) : kQxDone;
 }

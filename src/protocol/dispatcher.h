@@ -29,9 +29,6 @@ enum QxStatus : uint32_t {
   kQxValueRejected = 8,
 };
 
-inline constexpr uint8_t kQxFirstCommand = 0x90;
-inline constexpr uint8_t kQxLastCommand = 0xD0;
-
 // True when the buffer was taken (errors the policy ignores included), false when the session's protocol failed.
 // A null buffer is an empty one.
 bool QxPrepareAndDispatch(QxSessionContext& session, const uint8_t* data, uint32_t length, uint8_t reserved,
@@ -49,6 +46,3 @@ void QxProtocolErrorReport(const char* message, uint8_t commandByte, std::span<c
 // Reports "QX Protocol error: Data rejected" for the stream's command; true when the session ignores parsing or
 // validation errors, so that the parser answers true and the handler runs on what was read.
 bool QxDataRejected(QxCommandStream& stream);
-
-// The drawing commands: 0x9C-0xA5 and 0xC2-0xC8.
-bool IsDrawingCommand(uint8_t commandByte);

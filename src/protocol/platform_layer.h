@@ -6,6 +6,10 @@
 // A caller uses an entry only through PlatformEntry/PlatformEntryV2 below, which check that the record exists, is of
 // a known version and holds the entry. Entries take no locks; they run on the command thread (under
 // QxProtocolMutex), on timer threads and on capture send threads.
+//
+// The entries live by subject in platform_services.cc (memory, timers, time, events, graphics queries),
+// platform_upstream.cc, platform_monitors.cc, platform_pointer.cc, platform_capture.cc and platform_channels.cc;
+// platform_layer.cc makes and fills the record.
 
 #include <cstddef>
 #include <cstdint>

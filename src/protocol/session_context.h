@@ -119,6 +119,8 @@ struct QxSessionContext {
   uint8_t frameEnded = 0;               // per buffer: an END_OF_FRAME ran
   uint8_t frameDrewAtEnd = 0;           // per buffer: and something had been drawn before it
   uint8_t insideLossTolerantFrame = 0;  // the dispatch runs a frame of the lossy path
+  // A pointer hide held back until the next buffer shows whether a restore follows it.
+  bool pointerHideDeferred = false;
   // Names the buffer being dispatched, 0 between buffers: the visually-ready marks of one buffer share one time.
   std::atomic<uint32_t> markSerial{0};
   uint32_t lastMarkSerial = 0;

@@ -11,6 +11,14 @@ constexpr unsigned kTraceLineBytes = 512;
 constexpr unsigned kLargestDebugLine = 4096;
 }  // namespace
 
+void StartTracing() {
+  win32::RegisterTraceProvider();
+}
+
+void StopTracing() {
+  win32::UnregisterTraceProvider();
+}
+
 bool Enabled(TraceClass traceClass) {
   return (win32::TraceMask() & traceClass) != 0;
 }

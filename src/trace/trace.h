@@ -22,6 +22,11 @@ enum TraceClass : uint32_t {
   DVQ_METRICS = 1u << 11,
 };
 
+// The driver's trace provider writes only between a start and its stop: a session's open starts it and its close
+// stops it. Starts are counted, so that sessions and other users of the traces share one provider.
+void StartTracing();
+void StopTracing();
+
 bool Enabled(TraceClass traceClass);
 bool DebugOutputEnabled();
 

@@ -67,6 +67,18 @@ TEST_F(ChunkedCacheTest, ManyCopiesAddTemporaryChunksThatAreKeptForReuse) {
   EXPECT_GE(c.cache.TempChunkCount(), 1u);
 }
 
+// A copy is made for the length that was asked: an object that grew after it was copied is copied again, whole,
+// and hashing it reads the grown object, not past the short copy.
+TEST(ChunkedCacheLimits, AnObjectExtendedAfterItWasCopiedIsCopiedAgainWhole) {
+  CacheOf c(8, 5, 200, 6, true);
+  ASSERT_TRUE(c.Add(std::string(40, 'a')));
+  ASSERT_TRUE(c.Add(std::string(12, 'b')));  // data at 56..68: straddles 64
+  EXPECT_EQ(Text(c.cache.LocateObject(1)), std::string(12, 'b'));
+  ASSERT_EQ(c.cache.ExtendObject(Bytes(std::string(150, 'c'))), kCacheOk);
+  c.cache.AssignHashHandle();
+  EXPECT_EQ(Text(c.cache.LocateObject(1)), std::string(12, 'b') + std::string(150, 'c'));
+}
+
 TEST(ChunkedCacheLimits, ObjectsLargerThanAChunkAreStillHandedOutWhole) {
   CacheOf c(8, 4, 32, 4);  // chunks of 16 bytes
   std::string text(30, ' ');

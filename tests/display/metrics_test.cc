@@ -41,7 +41,14 @@ TEST(MetricsTest, InitialisationClearsNamesH264AndKeepsTheTransport) {
   ReadCodecName(name);
   EXPECT_STREQ(name, "h265");
   EXPECT_EQ(Metrics().videoCodec, 7u);
+}
+
+TEST(MetricsTest, TransportKindsHaveTheirNames) {
   EXPECT_STREQ(TransportTypeName(0), "???");
+  EXPECT_STREQ(TransportTypeName(1), "TCP");
+  EXPECT_STREQ(TransportTypeName(2), "Veltra");
+  EXPECT_STREQ(TransportTypeName(3), "Unknown");
+  EXPECT_STREQ(TransportTypeName(0xFFFFFFFF), "Unknown");
 }
 
 TEST(MetricsTest, ByteRateCoversTheWindowThatAClosingCallEnds) {

@@ -31,15 +31,20 @@ class RecordingServer final : public gbuffer::IGBufferOha {
     return true;
   }
   bool UpdateSurface(uint32_t id) override {
+    NoteWhetherTheDisplayIsFree();
     calls.push_back("update " + std::to_string(id));
     uint8_t pixel[4];
     return updates && (!copies || display_->CopyBitmap(id, {0, 0, 1, 1}, false, pixel, 4, 0));
   }
   bool DestroyAllSurfaces() override { return true; }
   void UnSubscribeAllSurfaces() override {}
-  bool IsSubscriptionOnSurface(uint32_t) override { return subscribed; }
+  bool IsSubscriptionOnSurface(uint32_t) override {
+    NoteWhetherTheDisplayIsFree();
+    return subscribed;
+  }
 
-  // The server takes its own lock and then the display's: another thread must get the display while it is called.
+  // The server takes its own lock and then the display's: another thread must get the display while any call of
+  // the display reaches the server.
   void NoteWhetherTheDisplayIsFree() {
     if (!display_) return;
     auto got = std::make_shared<std::atomic<bool>>(false);
@@ -81,6 +86,29 @@ TEST_F(SharedSurfacesTest, TheServerLearnsOfSurfacesEvenWhenTheRendererRefusesTh
   ASSERT_TRUE(display->CmdDeleteSurface(2, nullptr));
   ASSERT_TRUE(display->CmdDeleteSurface(0, nullptr));
   EXPECT_EQ(server.calls, (std::vector<std::string>{"create 2 20000x4", "destroy 2"}));
+}
+
+// Every path by which the display tells the server runs without the display's lock: a surface made, made again
+// at another size (the old one goes first), reused, deleted, flushed with and without readers, and the terminate.
+TEST_F(SharedSurfacesTest, NoCallReachesTheServerWhileTheDisplayIsHeld) {
+  display->SetGBuffer(&server);
+  uint8_t pixel[4];
+  ASSERT_TRUE(display->CopyBitmap(0, {0, 0, 1, 1}, false, pixel, 4, 1));
+  ASSERT_TRUE(display->CmdCreateSurface(3, 10, 10, nullptr));
+  ASSERT_TRUE(display->CmdCreateSurface(3, 12, 6, nullptr));
+  ASSERT_TRUE(display->CmdCreateSurface(3, 12, 6, nullptr));
+  ASSERT_TRUE(display->CmdChangeSurface(0, nullptr));
+  Draw();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  server.subscribed = false;
+  server.copies = false;
+  Draw();
+  display->Flush(ovn::gfx::kFlushNormal, nullptr, nullptr);
+  ASSERT_TRUE(display->CmdDeleteSurface(3, nullptr));
+  EXPECT_TRUE(display->Terminate());
+  EXPECT_EQ(server.calls, (std::vector<std::string>{"create 3 10x10", "destroy 3", "create 3 12x6", "create 3 12x6",
+                                                    "update 0", "update 0", "destroy 3", "destroy 0"}));
+  EXPECT_FALSE(server.displayWasHeld);
 }
 
 TEST_F(SharedSurfacesTest, AFlushUpdatesTheSurfacesThatChangedSinceTheLastCopy) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -12,8 +13,11 @@
 #include <thread>
 
 #include "driver_fixture.h"
+#include "dxgi_testing.h"
+#include "telemetry/trace_lines.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
+#include "win32/loader.h"
 #include "win32/perf_counters.h"
 #include "win32/registry.h"
 
@@ -61,6 +65,41 @@ TEST_F(DriverTest, RunsTwoSessionsOneAfterTheOther) {
   EXPECT_EQ(engine_->TimersAlive(), 0u);
 }
 
+// The traces that a controller enables are written from a session's open to its close, for every session.
+TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
+  static std::mutex linesMutex;
+  static size_t lines = 0;
+  win32::SetDebugListener(
+      [](void*, const char*) {
+        const std::lock_guard lock(linesMutex);
+        ++lines;
+      },
+      nullptr);
+  const auto linesSoFar = [] {
+    const std::lock_guard lock(linesMutex);
+    return lines;
+  };
+  constexpr uint32_t kInfo = 1u << 1;
+  win32::SetTraceMask(kInfo);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "no provider before the first open";
+  for (const uint32_t echo : {0x1111u, 0x2222u}) {
+    OpenSession();
+    EXPECT_EQ(win32::TraceMask(), kInfo);
+    const size_t before = linesSoFar();
+    Play(server::Stream().Init(Init(echo)).EndOfFrame().Take());
+    EXPECT_GT(linesSoFar(), before);
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+    EXPECT_EQ(win32::TraceMask(), 0u) << "close stops the traces";
+  }
+  engine::EngineFaults faults;
+  faults.failingWdQueries = {engine::wd_class::kDirectWrite};
+  engine_->SetFaults(faults);
+  EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
+  EXPECT_EQ(win32::TraceMask(), 0u) << "a failed open leaves no provider behind";
+  win32::SetTraceMask(0);
+  win32::SetDebugListener(nullptr, nullptr);
+}
+
 TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   ASSERT_EQ(engine_->Open(), engine::status::kSuccess);
   const std::vector<uint8_t> header = engine_->ModuleHeader();
@@ -72,6 +111,7 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
   EXPECT_EQ(U32At(header, 36), 1u << engine::kGraphicsChannel);
   EXPECT_EQ(U16At(header, 68), 1920);
   EXPECT_EQ(U16At(header, 70), 1080);
+  EXPECT_EQ(U16At(header, 60), 8) << "a true-colour session";
   // 1920 x 1080 at 32 bits a pixel needs 10,368,000 bytes: a cache of 2^24 with handles of 15 bits.
   EXPECT_EQ(header[164], 24);
   EXPECT_EQ(header[166], 15);
@@ -98,13 +138,17 @@ TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
     uint32_t engineCode, sessionCode;
     uint16_t chosen, mask;
     bool palette;
-  } cases[] = {{6, 7, 4, 0xF, false},
-               {8, 14, 8, 0xF, false},
-               {4, 4, 2, 0xF, true},
-               {14, 14, 0x20, 0x2F, false},
-               {3, 7, 1, 0xF, true}};
+    DWORD h265Policy = 0;  // 1 makes the session code 14
+  } cases[] = {
+      {6, 7, 4, 0xF, false}, {8, 14, 8, 0xF, false},        {4, 4, 2, 0xF, true},     {14, 14, 0x20, 0x2F, false},
+      {3, 7, 1, 0xF, true},  {8, 8, 8, 0xF, false},  // a 32-bit session is offered true colour, not 4 bits
+      {8, 9, 1, 0xF, false}, {14, 7, 0x20, 0x2F, false, 1}, {8, 4, 8, 0xF, false, 1}, {14, 7, 8, 0x2F, false, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode);
+    SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode << ", policy "
+                                    << c.h265Policy);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Policies\\Orvane\\YRA Client\\Graphics Engine",
+                              u"EnableH265", REG_DWORD, &c.h265Policy, sizeof c.h265Policy),
+              ERROR_SUCCESS);
     engine_.reset();
     engine::EngineSettings settings;
     settings.clock = &clock_;
@@ -191,6 +235,7 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   Play(bad);
   EXPECT_EQ(engine_->ErrorCodes(), (std::vector<uint32_t>{engine::error_code::kFatalProtocolError}));
   EXPECT_TRUE(engine_->SessionEnded());
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo) << "a command refused by its parser did not fail to run";
   const std::vector<win32::EventRecord> events = win32::ReadEventLog();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].source, u"YRA Client (Zandrel)");
@@ -203,6 +248,21 @@ TEST_F(DriverTest, AFatalProtocolErrorIsReportedAndEndsTheSession) {
   // A failed session takes no more data.
   Play(server::Stream().Init(Init(0x4444)).Take());
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x3333}));
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// A command that the running session fails to execute leaves the poll reporting it.
+TEST_F(DriverTest, ThePollReportsAnExecutionFailureOfTheRunningSession) {
+  OpenSession();
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+  Play(server::Stream().Init(Init(0x3434)).Take());
+  EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
+  // A loss-tolerant context of a kind that the driver does not know.
+  std::vector<uint8_t> unknownKind = {0xCC, 2, 40, 0};
+  unknownKind.resize(unknownKind.size() + 40, 0xEE);
+  Play(unknownKind);
+  EXPECT_EQ(engine_->ErrorCodes(), (std::vector<uint32_t>{engine::error_code::kFatalProtocolError}));
+  EXPECT_EQ(engine_->Poll(), engine::status::kPollAfterFailure);
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 
@@ -245,6 +305,79 @@ TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
   EXPECT_TRUE(engine_->ErrorCodes().empty());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0xC105}));
+}
+
+// What the Morvalink double of this folder was given (morvalink_double.cc).
+struct MorvalinkCalls {
+  int inits;
+  int deinits;
+  uint64_t engineSession;
+  uint32_t engineAnswer;
+};
+
+// The driver loads the Morvalink library by name when it opens and gives it back when it closes, also when the close
+// is refused because a thread is inside.
+TEST_F(DriverTest, TheMorvalinkLibraryLivesFromOpenToCloseEvenARefusedOne) {
+  const std::filesystem::path system = machine_.folder() / "drive" / "c" / "Windows" / "System32";
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(VDQX_MORVALINK_PATH, system / "morvalink.so");
+  // The test's own load keeps the calls readable while the driver has given the library back.
+  const HMODULE own = LoadLibraryA("C:\\Windows\\System32\\morvalink.dll");
+  ASSERT_NE(own, nullptr);
+  const auto readCalls = reinterpret_cast<MorvalinkCalls* (*)()>(GetProcAddress(own, "MorvalinkTestCalls"));
+  ASSERT_NE(readCalls, nullptr);
+  const MorvalinkCalls& calls = *readCalls();
+
+  OpenSession();
+  EXPECT_EQ(calls.inits, 1);
+  EXPECT_EQ(calls.engineSession, engine::kEngineSessionHandle);
+  EXPECT_EQ(calls.engineAnswer, engine::status::kSuccess) << "InitMorvalink is handed the OVNENG library";
+  EXPECT_EQ(calls.deinits, 0);
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(calls.deinits, 1);
+
+  OpenSession();
+  EXPECT_EQ(calls.inits, 2);
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  whileSending_ = [&, first = std::make_shared<std::atomic<bool>>(true)] {
+    if (!first->exchange(false)) return;
+    inside.set_value();
+    released.wait();
+  };
+  std::thread session([&] { Play(server::Stream().Init(Init(0x3A3A)).Take()); });
+  inside.get_future().wait();
+  EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
+  EXPECT_EQ(calls.deinits, 2);
+  release.set_value();
+  session.join();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(calls.deinits, 2) << "the library went with the refused close";
+
+  ASSERT_TRUE(FreeLibrary(own));
+  EXPECT_EQ(GetModuleHandleA("morvalink.dll"), nullptr) << "the driver gave back each library it loaded";
+}
+
+// On a machine without a graphics adapter the first renderer has no device: the session retries once with software
+// rendering and draws. A desktop that no renderer can hold fails both times, and the session start still goes on to
+// its end (it turns the unreliable path off).
+TEST_F(DriverTest, ARendererThatCannotStartIsRetriedOnceWithSoftwareRendering) {
+  const telemetry_testing::TraceLines traces(trace::DVQ_WARNING | trace::DVQ_ERROR);
+  dxgi::testing::SetAdapters({});
+  OpenSession();
+  Play(server::Stream().Init(Init(0x1010)).Fill(kRed, {0, 0, 8, 8}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(4, 4), 0xFF0000u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: Retry with warp rendering."), 1u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: cannot recover from failure."), 0u);
+
+  engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().Init(Init(0x2020, 16400, 32)).Take());
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: Retry with warp rendering."), 2u);
+  EXPECT_EQ(traces.CountContaining("QxSessionStart: cannot recover from failure."), 1u);
+  EXPECT_FALSE(engine_->UnreliablePathEnabled()) << "the session start went on after both attempts failed";
+  EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x1010, 0x2020}));
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  dxgi::testing::ResetAdapters();
 }
 
 TEST_F(DriverTest, AnOpenThatFailsGivesBackWhatItTook) {
@@ -290,6 +423,30 @@ TEST_F(DriverTest, TheFirstUnreliableBufferEnablesTheUnreliablePath) {
   EXPECT_FALSE(engine_->UnreliablePathEnabled());
   engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().Init(Init(0x8888)).Take());
   EXPECT_EQ(Acknowledged(), (std::vector<uint32_t>{0x8888}));
+  EXPECT_FALSE(engine_->UnreliablePathEnabled()) << "the session start turns it off again";
+  engine_->Deliver(engine::arrival_kind::kUnreliable, server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->UnreliablePathEnabled());
+  engine_->Deliver(engine::arrival_kind::kReliable, server::Stream().EndOfFrame().Take());
+  EXPECT_TRUE(engine_->UnreliablePathEnabled()) << "a reliable buffer leaves it on";
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+}
+
+// Class 35 sets the session mode from the word at byte 4; in mode 2 an INIT suspends the session, and from then on
+// the guard drops every buffer before the dispatcher sees it, even one that the dispatcher would refuse.
+TEST_F(DriverTest, ASuspendedSessionDropsEveryBufferAtTheGuard) {
+  OpenSession();
+  uint16_t modeRecord[4] = {0, 0, 2, 0};
+  ASSERT_EQ(engine_->SetInformation(35, modeRecord, sizeof modeRecord), engine::status::kSuccess);
+  Play(server::Stream().Init(Init(0x5555)).Take());
+  EXPECT_TRUE(Acknowledged().empty()) << "a suspended session is not started";
+  const uint8_t notACommand[] = {0x00, 0x01, 0x02};
+  for (const uint32_t kind : {engine::arrival_kind::kReliable, engine::arrival_kind::kUnreliable})
+    engine_->Deliver(kind, notACommand);
+  Play(server::Stream().Init(Init(0x6666)).Take());
+  EXPECT_TRUE(Acknowledged().empty());
+  EXPECT_TRUE(engine_->ErrorCodes().empty());
+  EXPECT_FALSE(engine_->SessionEnded());
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
 }
 

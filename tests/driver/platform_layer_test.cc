@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,50 @@ TEST_F(PlatformLayerTest, AnUnknownModuleFallsThroughToTheAdministratorsViewer) 
   EXPECT_TRUE(platform_->validateSessionCapture(&session, 1, "OVNVIEWER", "anything", &text));
   EXPECT_EQ(text, "0123456789abcdefg");
   text.clear();
-  EXPECT_TRUE(platform_->openMtopChannel(&session, 1, "anything", &text)) << "the engine has no such channel either";
+  EXPECT_TRUE(platform_->openMtopChannel(&session, 1, "anything", &text)) << "the capture channel refused the token";
   EXPECT_EQ(text, "0123456789abcdefg");
+}
+
+// A module that the engine knows by name is asked through its channel: class 87 with request 74, the id and the
+// token; its grant answers with its text, and a refusal falls through to the viewer switch, here off.
+TEST_F(PlatformLayerTest, ANeighbourChannelJudgesTheTokenOfItsCapture) {
+  QxSessionContext session;
+  session.driver = &driver_;
+  std::string text;
+  EXPECT_TRUE(platform_->validateSessionCapture(&session, 0x4142, "OVNMTOP", kMtopToken, &text));
+  EXPECT_EQ(text, "granted by mtop");
+  text.clear();
+  EXPECT_TRUE(platform_->openMtopChannel(&session, 0x4142, kMtopToken, &text));
+  EXPECT_EQ(text, "granted by mtop");
+  EXPECT_FALSE(platform_->openMtopChannel(&session, 0x4142, "mtop-toke", &text));
+
+  const std::vector<engine::NeighbourRequest> requests = engine_.NeighbourRequests();
+  ASSERT_EQ(requests.size(), 3u);
+  const engine::NeighbourRequest& first = requests[0];
+  EXPECT_EQ(first.channel, kMtopChannel);
+  EXPECT_EQ(first.request, 74u);
+  ASSERT_EQ(first.payload.size(), 264u);
+  EXPECT_EQ((std::vector<uint8_t>(first.payload.begin(), first.payload.begin() + 4)),
+            (std::vector<uint8_t>{0x42, 0x41, 0, 0}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&first.payload[4])), kMtopToken);
+  EXPECT_TRUE(std::all_of(first.payload.begin() + 4 + std::strlen(kMtopToken), first.payload.end(), [](uint8_t b) {
+    return b == 0;
+  })) << "the rest of the payload is zero";
+}
+
+// The notice channel hears of surfaces and render windows with request 79 and the flag; without it nothing is sent.
+TEST_F(PlatformLayerTest, TheNoticeChannelHearsTheFlag) {
+  QxSessionContext session;
+  session.driver = &driver_;
+  platform_->queryQxiChannel(&session, 1);
+  platform_->queryQxiChannel(&session, 0);
+  const std::vector<engine::NeighbourRequest> requests = engine_.NeighbourRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (uint8_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(requests[i].channel, kQxiChannel);
+    EXPECT_EQ(requests[i].request, 79u);
+    EXPECT_EQ(requests[i].payload, (std::vector<uint8_t>{uint8_t(1 - i), 0, 0, 0}));
+  }
 }
 
 TEST_F(PlatformLayerTest, EveryBlockOfTheMemoryEntriesGoesBackToTheEngine) {

@@ -1,3 +1,8 @@
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -141,10 +146,10 @@ TEST_F(DecoderProbeTest, AFrameOfAnotherSizeThanTheTextureIsNoFrame) {
       VideoDecoder().DecodeSingleFrame(frame.path, {xdecode::kCodecH265, 13, 1920, 1080, std::nullopt, false}));
 }
 
-// Parameter sets alone are accepted, but make no picture: the texture holds no frame.
-TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
+// The parameter sets in front of the single-frame test's first picture; empty when there is none.
+std::vector<uint8_t> ParameterSetsOnly() {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadFileIntoBuffer(SingleFrameTests().at(0).path, bytes));
+  if (!ReadFileIntoBuffer(SingleFrameTests().at(0).path, bytes)) return {};
   constexpr uint8_t kFirstNonPictureType = 32;
   size_t cut = 0;
   for (size_t at = 0; at + 3 < bytes.size() && cut == 0; ++at) {
@@ -152,8 +157,15 @@ TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
         ((bytes[at + 3] >> 1) & 0x3F) < kFirstNonPictureType)
       cut = at;
   }
-  ASSERT_GT(cut, 0u);
   bytes.resize(cut);
+  return bytes;
+}
+
+// Parameter sets alone are accepted, but make no picture: the texture holds no frame.
+TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
+  const std::vector<uint8_t> bytes = ParameterSetsOnly();
+  const size_t cut = bytes.size();
+  ASSERT_GT(cut, 0u);
   const std::string headers = "C:\\headers.h265";
   std::ofstream(HostFilePath(headers), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), cut);
 
@@ -172,6 +184,21 @@ TEST_F(DecoderProbeTest, AFileWithoutAPictureDecodesNoFrame) {
   xdecode::XdClose(context.handle);
 
   EXPECT_FALSE(decoder.DecodeSingleFrame(headers, setup));
+}
+
+// A short stream that the library accepts throughout without making a picture does not count as decoded.
+TEST_F(DecoderProbeTest, AStreamOfFewPacketsWithoutAPictureIsNotSupported) {
+  const std::vector<uint8_t> bytes = ParameterSetsOnly();
+  ASSERT_FALSE(bytes.empty());
+  PacketList packets;
+  for (int i = 0; i < 3; ++i) {
+    OwnedPacket packet(av_packet_alloc());
+    ASSERT_TRUE(packet);
+    ASSERT_EQ(av_new_packet(packet.get(), static_cast<int>(bytes.size())), 0);
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    packets.push_back(std::move(packet));
+  }
+  EXPECT_FALSE(VideoDecoder().DecodeStream(packets, {xdecode::kCodecH265, 13, 3840, 2160, std::nullopt, false}));
 }
 
 TEST_F(DecoderProbeTest, CachedStreamResultsAreNotMeasuredAgain) {
@@ -218,6 +245,29 @@ TEST_F(DecoderProbeTest, TheResultMapIsLoadedAndSavedWhole) {
   DecodeResult asked{true, 9, 9, 9};
   ASSERT_TRUE(cache.ReadEntry(kCodecAv1, kFormatYuv422, asked));
   EXPECT_EQ(asked, (DecodeResult{false, 0, 0, 0}));
+}
+
+// The single frame's time is its decode alone; the check against the reference and the saved picture come after.
+TEST_F(ProbeTest, ASingleFrameIsTimedWithoutItsValidationAndItsSaving) {
+  constexpr int64_t kMs = 1'000'000;
+  const win32::testing::HeldSteadyClock held;
+  library_->frameDecodes = true;
+  library_->frame.decodeNs = 20 * kMs;
+  library_->frame.compareNs = 500 * kMs;
+  library_->frame.saveNs = 300 * kMs;
+  library_->frame.matchesReference = false;
+  DecodeParam test = SingleFrameTests().at(0);
+  test.validate = true;
+  test.referenceBitmap = "reference.bmp";
+  test.outputBitmap = "decoded.bmp";
+  DecoderCaps caps(DefaultDecodeTester());
+  caps.DecodeSingleFrame({test}, true);
+  EXPECT_EQ(caps.GetDecodeTimeInMs(kCodecH265, kFormatYuv444_8Bit), 20);
+  EXPECT_FALSE(caps.IsSupported(kCodecH265, kFormatYuv444_8Bit));
+  EXPECT_EQ(caps.GetNumberOfFrames(kCodecH265, kFormatYuv444_8Bit), 1u);
+  EXPECT_EQ(library_->frame.comparisons, 1);
+  EXPECT_EQ(library_->frame.saved, std::vector<std::string>{"decoded.bmp"});
+  EXPECT_EQ(caps.GetLastTaskResult(), 820u);  // the task's span holds all of it
 }
 
 TEST_F(DecoderProbeTest, TheProcessWideProbeIsMadeByItsFirstTest) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "probing/decode_capability.h"
 #include "probing/decoders/decoder_caps_cache.h"
@@ -14,6 +15,7 @@
 #include "protocol/session_context.h"
 #include "win32/machine_testing.h"
 #include "win32/registry.h"
+#include "win32/steady_clock.h"
 
 namespace probing_test {
 
@@ -22,12 +24,43 @@ using namespace ovn::gfx::decoder;
 inline constexpr uint32_t kH265Bit = 0x20;  // of capability 13
 inline constexpr uint32_t kAv1Bit = 0x80;
 
+// What a scripted frame answers, and what each step costs on the machine's steady clock (which the test holds).
+struct FrameScript {
+  bool matchesReference = true;
+  int64_t decodeNs = 0, compareNs = 0, saveNs = 0;
+  int comparisons = 0;
+  std::vector<std::string> saved;
+};
+
+inline void Spend(int64_t nanoseconds) {
+  if (nanoseconds) win32::testing::AdvanceSteadyClock(nanoseconds);
+}
+
+class ScriptedFrame final : public IDecodedFrame {
+ public:
+  explicit ScriptedFrame(FrameScript& script) : script_(script) {}
+  bool CompareBitmap(const std::string&) override {
+    Spend(script_.compareNs);
+    ++script_.comparisons;
+    return script_.matchesReference;
+  }
+  bool SaveBitmap(const std::string& path) override {
+    Spend(script_.saveNs);
+    script_.saved.push_back(path);
+    return true;
+  }
+
+ private:
+  FrameScript& script_;
+};
+
 // Decodes nothing unless told to; counts what it was asked.
 class ScriptedDecoderLibrary : public IDecodeTester {
  public:
-  bool DecodeSingleFrame(const DecodeParam&) override {
+  std::unique_ptr<IDecodedFrame> DecodeSingleFrame(const DecodeParam&) override {
     ++singleFrames;
-    return frameDecodes;
+    Spend(frame.decodeNs);
+    return frameDecodes ? std::make_unique<ScriptedFrame>(frame) : nullptr;
   }
   std::unique_ptr<IPreparedStream> ReadStream(const DecodeParam&) override {
     ++streams;
@@ -47,6 +80,7 @@ class ScriptedDecoderLibrary : public IDecodeTester {
   }
 
   bool frameDecodes = false;
+  FrameScript frame;
   uint16_t qxsrFlag = 0;
   std::function<void()> onStream;
   int singleFrames = 0;

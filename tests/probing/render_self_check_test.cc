@@ -1,7 +1,16 @@
 #include "probing/renderer/render_self_check.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/interprocess/sync/named_mutex.hpp>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/helper_libraries.h"
@@ -158,6 +167,49 @@ TEST_F(RenderSelfCheckTest, ARendererIsAskedForFiveTimesWithGrowingWaits) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6);
   EXPECT_FALSE(CreateGfxRenderSelfCheck()->IsRenderSupported(GPU));
   EXPECT_TRUE(CreateGfxRenderSelfCheck()->IsRenderSupported(D3D_ENGINE));
+}
+
+// Another process holds the self-check's lock and keeps it: after waiting the 3 s, the check breaks the lock by
+// making the mutex afresh and runs its tests.
+TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitIsBroken) {
+  namespace ipc = boost::interprocess;
+  // Opened here, so that the child only locks what is already mapped.
+  ipc::named_mutex held(ipc::open_or_create, "GfxRenderSelfCheckMutex");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ready[0]);
+    const auto deadline = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(10);
+    const char locked = held.timed_lock(deadline) ? 1 : 0;
+    if (::write(ready[1], &locked, 1) != 1 || !locked) ::_exit(1);
+    ::sleep(60);  // holds the lock until it is killed
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  pollfd answer{ready[0], POLLIN, 0};
+  char locked = 0;
+  const bool answered = ::poll(&answer, 1, 10'000) == 1 && ::read(ready[0], &locked, 1) == 1;
+  ::close(ready[0]);
+  int made = 0;
+  TestRendererMaker() = [&made](const RendererParams& record) {
+    ++made;
+    return GfxInitRenderer(&record);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const bool ran = answered && locked && CreateGfxRenderSelfCheck()->Run({{WARP}, false, true});
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ASSERT_TRUE(answered && locked) << "the other process did not get the lock";
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(made, 1);
+  EXPECT_GE(waited, std::chrono::milliseconds(2900));
+  RenderResult warp{WARP};
+  ASSERT_TRUE(store_.ReadRenderSupport(warp));
+  EXPECT_TRUE(warp.Supported);
 }
 
 TEST_F(RenderSelfCheckTest, ARunThatCannotStartGivesBackItsTables) {

@@ -116,6 +116,9 @@ TEST(CapabilityBlocks, WriteAllOfOnlyPaletteNoRedraw) {
   uint8_t out[8] = {};
   EXPECT_EQ(QxWriteAllCaps(out, sizeof out, r), 8u);
   EXPECT_EQ(Bytes(out, out + 8), (Bytes{0, 1, 4, 0, 4, 0, 3, 0}));
+  uint8_t recordFirst[8] = {};
+  EXPECT_EQ(QxWriteAllCaps(r, recordFirst, sizeof recordFirst), 8u);
+  EXPECT_EQ(Bytes(recordFirst, recordFirst + 8), Bytes(out, out + 8));
 
   uint8_t shortOut[7] = {1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(QxWriteAllCaps(shortOut, sizeof shortOut, r), 8u);

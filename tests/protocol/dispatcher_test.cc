@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "protocol_fixture.h"
 
@@ -66,6 +67,25 @@ TEST_F(DispatcherTest, ABareCommandTakesItsByteOnlyAndCountsAsACacheCommand) {
   EXPECT_EQ(Packets().size(), 1u);
 }
 
+// The drawing commands are SOLID_FILL to DRAW_PATH and the image blits; the cache commands CACHE_NEW_OBJECT to
+// CACHE_PURGE_MEMORY_CACHE. Each command runs alone, its operands missing and the errors ignored, so that only what
+// the dispatcher counts for it is seen.
+TEST_F(DispatcherTest, DrawingCommandsMarkTheFrameDrawnAndCacheCommandsOnlyCount) {
+  const auto inRange = [](int byte, int first, int last) { return byte >= first && byte <= last; };
+  for (int byte = 0x91; byte <= 0xD0; ++byte) {
+    SCOPED_TRACE(byte);
+    session = std::make_unique<QxSessionContext>();
+    session->platform = &platform;
+    session->ignoreParsingErrors = 1;
+    session->ignoreExecutionErrors = 1;
+    Dispatch({static_cast<uint8_t>(byte)});
+    const bool draws = inRange(byte, 0x9C, 0xA5) || inRange(byte, 0xC2, 0xC8);
+    const bool caches = inRange(byte, 0xA6, 0xAD);
+    EXPECT_EQ(session->drewSinceFlush, draws ? 1 : 0);
+    EXPECT_EQ(session->drawCount, draws || caches ? 1u : 0u);
+  }
+}
+
 TEST_F(DispatcherTest, AFailingHandlerEndsTheSessionUnlessExecutionErrorsAreIgnored) {
   StreamBuilder b;
   b.Command(kSolidFill).RelRect(1, 1, 2, 2);  // no display: the handler answers 6
@@ -114,6 +134,20 @@ TEST_F(DispatcherTest, AHiddenPointerThatComesBackDrawsNothing) {
   EXPECT_TRUE(Dispatch(hide));
   EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
   EXPECT_EQ(Recorder().pointers, std::vector<uint64_t>{0});
+}
+
+TEST_F(DispatcherTest, AHeldBackHideIsTheSessionsOwnAndRunsAsACommand) {
+  EXPECT_TRUE(Dispatch({kHidePointer, kEndOfFrame, 0}));
+  std::unique_ptr<QxSessionContext> first = std::exchange(session, std::make_unique<QxSessionContext>());
+  session->platform = &platform;
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
+  EXPECT_TRUE(Recorder().pointers.empty());
+  EXPECT_EQ(session->handlerCount, 1u);
+
+  session = std::move(first);
+  EXPECT_TRUE(Dispatch(StreamBuilder().Command(kStartStopwatch).U16(1).Take()));
+  EXPECT_EQ(Recorder().pointers, std::vector<uint64_t>{0});
+  EXPECT_EQ(session->handlerCount, 2u);
 }
 
 TEST_F(DispatcherTest, StopwatchesAnswerTheTimeSinceTheirStart) {

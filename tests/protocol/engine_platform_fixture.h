@@ -33,6 +33,9 @@ class EnginePlatformTest : public ::testing::Test {
   ~EnginePlatformTest() override { QxDestroyPlatformLayer(platform_); }
 
   static constexpr const char* kCaptureToken = "capture-token";
+  // The channel drivers beside this one: a capture channel that grants its own token, and the notice channel.
+  static constexpr uint16_t kMtopChannel = 7, kQxiChannel = 9;
+  static constexpr const char* kMtopToken = "mtop-token";
 
   win32::testing::ScopedTestMachine machine_;
   engine::ManualClock clock_;
@@ -46,6 +49,7 @@ class EnginePlatformTest : public ::testing::Test {
     engine::EngineSettings settings;
     settings.clock = &clock_;
     settings.captureToken = kCaptureToken;
+    settings.neighbours = {{"OVNMTOP", kMtopChannel, kMtopToken, "granted by mtop"}, {"OVNQXI", kQxiChannel, {}, {}}};
     settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
       sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     };

@@ -81,6 +81,22 @@ TEST_F(PointerCommandsTest, AColourShapeWithAlphaJoinsThemAndLeavesWhatTheAlphaM
   EXPECT_EQ(Created().second.bytes, mask_);
 }
 
+// A 48-pixel mask comes from the bitmap decoder in rows of 6 bytes, not 8: the engine is told the mask's own stride.
+TEST_F(PointerCommandsTest, AnAlphaPointersMaskGoesOnWithItsOwnStride) {
+  constexpr uint32_t kSide = 48, kMaskStride = 6;
+  const Bytes colour(kSide * kSide * 4, 0x20), alpha(kSide * kSide, 0x80), mask(kMaskStride * kSide, 0x5A);
+  QxMousePointerParams p;
+  p.colorFlags = QxMousePointerParams::kHasAlpha;
+  p.color = Plane(kSide, kSide, kColorMode32Bpp, kSide * 4, colour);
+  p.alpha = Plane(kSide, kSide, kColorMode8Bpp, kSide, alpha);
+  p.mask = Plane(kSide, kSide, kColorMode1Bpp, kMaskStride, mask);
+  ASSERT_EQ(Qx2CmdSetMousePointer(*session, p), kQxDone);
+  EXPECT_EQ(Created().second.descriptor.width, kSide);
+  EXPECT_EQ(Created().second.descriptor.height, kSide);
+  EXPECT_EQ(Created().second.descriptor.stride, kMaskStride);
+  EXPECT_EQ(Created().second.bytes, mask);
+}
+
 TEST_F(PointerCommandsTest, PlanesThatAreMissingTooSmallOrOfAnotherDepthAnswer5) {
   struct Case {
     const char* what;
@@ -106,6 +122,16 @@ TEST_F(PointerCommandsTest, PlanesThatAreMissingTooSmallOrOfAnotherDepthAnswer5)
   add("alpha of 32 bits", [&](QxMousePointerParams& p) {
     p.colorFlags = QxMousePointerParams::kHasAlpha;
     p.alpha = Plane(2, 2, kColorMode32Bpp, 8, alpha_);
+  });
+  add("a mask narrower than the alpha plane", [&](QxMousePointerParams& p) {
+    p.colorFlags = QxMousePointerParams::kHasAlpha;
+    p.alpha = Plane(2, 2, kColorMode8Bpp, 4, alpha_);
+    p.mask = Plane(1, 2, kColorMode1Bpp, 2, mask_);
+  });
+  add("a mask lower than the alpha plane", [&](QxMousePointerParams& p) {
+    p.colorFlags = QxMousePointerParams::kHasAlpha;
+    p.alpha = Plane(2, 2, kColorMode8Bpp, 4, alpha_);
+    p.mask = Plane(2, 1, kColorMode1Bpp, 4, mask_);
   });
   add("alpha over a paletted shape", [&](QxMousePointerParams& p) {
     p.colorFlags = QxMousePointerParams::kHasAlpha;

@@ -190,6 +190,36 @@ TEST_F(SessionPixelsTest, ABlitOfARawCachedBitmap) {
   EXPECT_EQ(window.At(12, 5), kBlack);
 }
 
+// TEXTOUT draws glyphs from cached glyph objects (kind 2: size, offset from the pen, advance of the pen, then the
+// bits); an object of another kind among them rejects the command.
+TEST_F(SessionPixelsTest, TextDrawsCachedGlyphsAndRefusesAnObjectOfAnotherKind) {
+  Start();
+  // Object 0: a glyph 3 wide and 2 high, drawn 1 right of the pen, which then moves on by 4: X.X / .X.
+  StreamBuilder glyph;
+  glyph.U8(2).Pair(3, 2).Delta(1, 0).Delta(4, 0).U8(0b10100000).U8(0b01000000);
+  const Bytes glyphObject = glyph.Take();
+  StreamBuilder objects;
+  objects.Command(0xA6).Var(static_cast<uint32_t>(glyphObject.size())).Raw(glyphObject);
+  // Object 1: a bitmap.
+  objects.Command(0xA6).Var(3 + 16).U8(1).U8(0x06).U8(0x09).Raw(Bytes(16, 0x80));
+  objects.Command(0x99).Rgb(0xFF, 0, 0);
+  ASSERT_TRUE(Dispatch(objects.Take()));
+
+  StreamBuilder text;
+  text.Command(0xA4).RelRect(0, 0, 16, 8).U8(1).Delta(2, 3).U16(0).U16(0).EndOfFrame();
+  ASSERT_TRUE(Dispatch(text.Take()));
+  // Pens at x = 2 and 6 on row 3.
+  const std::pair<int, int> lit[] = {{3, 3}, {5, 3}, {4, 4}, {7, 3}, {9, 3}, {8, 4}};
+  for (const auto& [x, y] : lit) EXPECT_EQ(window.At(x, y), kRed) << x << ", " << y;
+  EXPECT_EQ(window.At(4, 3), kBlack);
+  EXPECT_EQ(window.At(6, 3), kBlack);
+
+  StreamBuilder otherKind;
+  otherKind.Command(0xA4).RelRect(0, 0, 16, 8).U8(1).Delta(2, 3).U16(0).U16(1);
+  EXPECT_FALSE(Dispatch(otherKind.Take()));
+  EXPECT_EQ(session->protocolStatus, kQxParseFailed);
+}
+
 TEST_F(SessionPixelsTest, TrickBlitsDrawACachedBitmapWholeOrInPart) {
   Start();
   const Bytes pixels{0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <boost/interprocess/exceptions.hpp>
@@ -12,7 +15,11 @@
 #include "shared_surfaces/memory/bitmap_provider.h"
 #include "shared_surfaces/memory/shared_directory.h"
 #include "shared_surfaces/messages/records.h"
+#include "shared_surfaces/server/gbuffer_interfaces.h"
+#include "shared_surfaces/transport/ipc.h"
 #include "shared_surfaces/transport/object_names.h"
+#include "win32/debug.h"
+#include "win32/machine_testing.h"
 
 namespace gbuffer {
 namespace {
@@ -68,6 +75,9 @@ TEST(SharedMemoryObjectTest, TheFirstCreatesAndRemovesTheSecondOpens) {
       EXPECT_FALSE(second.Created());
       ASSERT_TRUE(second.Map(248));  // cuts the object to the block's size
       EXPECT_NE(second.GetAddress(), nullptr);
+      struct stat info {};
+      ASSERT_EQ(stat((NativeSharedDirectory() + "/" + name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_size, 248);
     }
     SharedMemoryObjectBase third(name, SharedMemoryObjectBase::Access::kOpenOnly);
     EXPECT_FALSE(third.Created());
@@ -88,6 +98,40 @@ TEST(SharedMemoryObjectTest, ObjectsAndTheirDirectoryAreTheOwnersAlone) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // Not on a disk: the directory lies on the memory file system.
   EXPECT_TRUE(NativeSharedDirectory().starts_with("/dev/shm/"));
+}
+
+// A directory that cannot be made private gives the library no place at
+// all: the server refuses to start and says why, and no object is made, least of all at the root of the disk.
+TEST(SharedDirectoryTest, WithoutAPrivateDirectoryTheServiceDoesNotStartAndNothingIsMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        win32::testing::FailEveryCall("InterprocessDirectory", ERROR_ACCESS_DENIED);
+        static std::string said;
+        win32::SetDebugListener([](void*, const char* text) { said += text; }, nullptr);
+        const bool refused = StartServer(nullptr, nullptr) == nullptr;
+        bool queueRefused = false;
+        try {
+          GenericIpc::IpcCall queue(GenericIpc::GetProcessObjectName("NoPlace"), nullptr,
+                                    GenericIpc::QueueMode::kCreate, 0);
+        } catch (const boost::interprocess::interprocess_exception&) {
+          queueRefused = true;
+        }
+        bool atTheRoot = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/")) {
+          const std::string name = entry.path().filename().string();
+          if (name.ends_with("_" + std::to_string(getpid()))) {
+            atTheRoot = true;
+            std::filesystem::remove(entry.path());
+          }
+        }
+        const bool explained = said.find(
+                                   "gbuffer::StartServer:: the shared directory C:\\Windows\\Temp "
+                                   "cannot be made private to this user") != std::string::npos;
+        StopServer();
+        std::exit(refused && queueRefused && !atTheRoot && explained ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 class ProviderTest : public ::testing::Test {
@@ -163,7 +207,7 @@ TEST_F(ProviderTest, TheServerKeepsItsOwnFrameBufferAddressAndSize) {
   ASSERT_TRUE(provider_.LockFrameBuffer(key, lock));
   EXPECT_EQ(lock.stride, 32u);
   EXPECT_NE(lock.data, nullptr);
-  EXPECT_TRUE(provider_.UnlockFrameBuffer(key));
+  EXPECT_TRUE(provider_.UnlockFrameBuffer(key, lock));
 }
 
 TEST_F(ProviderTest, AWriteLockThatAReaderHoldsTimesOut) {
@@ -178,7 +222,30 @@ TEST_F(ProviderTest, AWriteLockThatAReaderHoldsTimesOut) {
   EXPECT_TRUE(lock.timedOut);
   reader->GetFrameBufferLock()->unlock_sharable();
   EXPECT_TRUE(provider_.LockFrameBuffer(key, lock));
-  provider_.UnlockFrameBuffer(key);
+  provider_.UnlockFrameBuffer(key, lock);
+}
+
+// A writer whose instance was destroyed and made again under the same key meanwhile must not unlock the new one,
+// which another writer may hold.
+TEST_F(ProviderTest, AnUnlockReachesOnlyTheInstanceThatWasLocked) {
+  const SharedSurfaceKey key(0, {0, 0, 4, 4}, kObjectVersion4);
+  SharedObjectNames names;
+  ASSERT_TRUE(provider_.CreateSharedObject(key, false, kObjectVersion4, names));
+  FrameBufferLock late;
+  ASSERT_TRUE(provider_.LockFrameBuffer(key, late));
+  ASSERT_TRUE(provider_.DestroySharedObject(key));
+  ASSERT_TRUE(provider_.CreateSharedObject(key, false, kObjectVersion4, names));
+  FrameBufferLock current;
+  ASSERT_TRUE(provider_.LockFrameBuffer(key, current));
+
+  EXPECT_FALSE(provider_.UnlockFrameBuffer(key, late));
+  auto segment = OpenSharedSegment(names.segmentName, kObjectVersion4);
+  auto reader = OpenSharedSurfaceObject(segment.get(), names.objectName, kObjectVersion4);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_FALSE(reader->GetFrameBufferLock()->try_lock_sharable()) << "the new instance's write lock was released";
+  EXPECT_TRUE(provider_.UnlockFrameBuffer(key, current));
+  EXPECT_TRUE(reader->GetFrameBufferLock()->try_lock_sharable());
+  reader->GetFrameBufferLock()->unlock_sharable();
 }
 
 TEST_F(ProviderTest, DestroyingTheCreatorsObjectRemovesTheSegment) {

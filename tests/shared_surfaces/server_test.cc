@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "server_fixture.h"
 #include "shared_surfaces/messages/commands.h"
 #include "shared_surfaces/server/gbuffer_server.h"
+#include "shared_surfaces/transport/object_names.h"
 
 namespace surface_test {
 namespace {
@@ -76,6 +78,70 @@ TEST_F(ServerTest, RefusedConnectLeavesTheAdmittedClientOfItsId) {
   Frame frame;
   EXPECT_TRUE(reader->ReadFrame(frame, kAnswerMs));
   EXPECT_TRUE(server_->IsSubscriptionOnSurface(0));
+}
+
+// The refusal of a process without the token goes to the queue that it named; when nobody empties that queue the
+// send waits its 2 s, and the display's calls must not wait with it.
+TEST_F(ServerTest, ARefusalSentToAFullQueueHoldsUpNoDisplayCall) {
+  const std::string name = GenericIpc::GetProcessObjectName("FullReaderQueue");
+  GenericIpc::Ipc::Remove(name);
+  GenericIpc::IpcCall full(name, nullptr, GenericIpc::QueueMode::kCreate, 0);
+  const std::vector<uint8_t> filler{0x04, 0x00, 1, 0, 0, 0};
+  for (unsigned i = 0; i < GenericIpc::kQueueMessages; ++i) ASSERT_TRUE(full.send(filler));
+  ASSERT_FALSE(full.send(filler));
+
+  auto sender = Reader("-sender");
+  const gbuffer::ConnectV4Data data(getpid(), 9, name, kCaptureModule, "no token", 1, 0);
+  const auto block = gbuffer::MakeConnectExData(data, 0x100400AA);
+  ASSERT_TRUE(block);
+  ASSERT_TRUE(sender->SendRaw(gbuffer::ConnectExCommand(nullptr, *block).SerializeCommand()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the listener is in the refusal's send now
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(server_->CreateSurface(0, kWidth, kHeight, 0));
+  EXPECT_FALSE(server_->IsSubscriptionOnSurface(0));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(800));
+}
+
+// Trace lines go as command 14 to each client that asked for them with flag bit 2, once per client however many
+// of its contexts asked, and never to a context that did not ask or that connected with command 8096. Clients are
+// told apart by the process id that their connect names, so each reader here names another living process.
+TEST_F(ServerTest, TraceLinesReachEachClientThatAskedOnce) {
+  const auto connect = [](surface_reader::SurfaceClient& reader, std::vector<uint8_t> message) {
+    ASSERT_TRUE(reader.SendRaw(message));
+    ASSERT_TRUE(reader.HasReceived(gbuffer::kConnectResponseCommand, kAnswerMs));
+  };
+  const auto connectEx = [&](surface_reader::SurfaceClient& reader, uint32_t clientId, uint32_t contextId,
+                             uint32_t flags) {
+    const gbuffer::ConnectV4Data data(clientId, contextId, reader.QueueName(), kCaptureModule, kTestToken, 1, flags);
+    const auto block = gbuffer::MakeConnectExData(data, 0x100400AA);
+    ASSERT_TRUE(block);
+    connect(reader, gbuffer::ConnectExCommand(nullptr, *block).SerializeCommand());
+  };
+  auto tracing = Reader("-tracing");
+  auto plain = Reader("-plain");
+  auto older = Reader("-older");
+  connectEx(*tracing, getpid(), 1, gbuffer::kTraceMessagesFlag);
+  connectEx(*tracing, getpid(), 2, gbuffer::kTraceMessagesFlag);
+  connectEx(*plain, getppid(), 1, 0);
+  connect(*older,
+          gbuffer::ConnectV3Command(nullptr, 1, 1, older->QueueName(), kCaptureModule, kTestToken).SerializeCommand());
+
+  const auto traces = [](surface_reader::SurfaceClient& client) {
+    const std::vector<uint16_t> received = client.ReceivedCommands();
+    return std::count(received.begin(), received.end(), uint16_t{gbuffer::kTraceMessageCommand});
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto before = traces(*tracing);
+  EXPECT_GE(before, 2) << "the later connects are traced to the first tracing context";
+  gbuffer::GBufferServerOha::Trace("one line for the readers\n", false);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+  while (traces(*tracing) == before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(traces(*tracing), before + 1);
+  EXPECT_EQ(traces(*plain), 0);
+  EXPECT_EQ(traces(*older), 0);
 }
 
 TEST_F(ServerTest, AQueueNameThatIsAPathIsRefused) {

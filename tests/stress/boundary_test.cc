@@ -226,6 +226,31 @@ TEST_F(BoundaryTest, ACaptureThreadThatRunsOutOfMemoryEndsWithoutTakingTheProces
   ExpectCleanCloseAndASoundNextSession();
 }
 
+// A rectangle beyond the surface is refused before its pixels are allocated: a hostile request costs nothing.
+TEST_F(BoundaryTest, ACaptureBeyondTheSurfaceAllocatesNoPixels) {
+  StartSession({{transport_test::kCaptureCapability, 0}});
+  constexpr uint64_t kMostBytes = 1 << 20;
+  const struct {
+    uint32_t id;
+    base::Rect rect;
+  } refused[] = {{1, {0, 0, 8000, 8000}}, {2, {-4000, -4000, 100, 100}}, {3, {300, 0, 9000, 240}}};
+  for (const auto& [id, rect] : refused) {
+    SCOPED_TRACE(id);
+    {
+      const ScopedAllocationFailure counting(0);
+      Play(CaptureRequest(id, rect));
+      EXPECT_LT(stress::LargestAllocationCounted(), kMostBytes);
+    }
+    bool failed = false;
+    for (const driver_test::Sent& sent : SentSoFar())
+      failed = failed || (sent.kind == engine::upstream_kind::kDirectWrite && sent.bytes.size() == 6 &&
+                          sent.bytes[0] == transport_test::kCapturePacket && sent.bytes[1] == id &&
+                          sent.bytes[5] == kCaptureFailed);
+    EXPECT_TRUE(failed);
+  }
+  EXPECT_EQ(FatalErrors(engine_->ErrorCodes()), 0);
+}
+
 TEST_F(BoundaryTest, TheDecodeCapabilityExportsSurviveRunningOutOfMemory) {
   using ExportProcedure = void (*)();
   const auto query = reinterpret_cast<ExportProcedure>(engine_->FindExport("QueryDecodeCapability"));

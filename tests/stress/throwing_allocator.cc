@@ -18,6 +18,7 @@ std::atomic<bool> g_othersOnly{false};
 std::atomic<bool> g_thrown{false};
 std::atomic<uint64_t> g_failing{0};
 std::atomic<uint64_t> g_counted{0};
+std::atomic<uint64_t> g_largest{0};
 std::atomic<pthread_t> g_armingThread{};
 thread_local int t_uncounted = 0;
 
@@ -48,6 +49,8 @@ bool Counts(uintptr_t caller) {
 [[gnu::always_inline]] inline void* Allocate(std::size_t size, uintptr_t caller) {
   if (Counts(caller)) {
     const uint64_t number = g_counted.fetch_add(1) + 1;
+    for (uint64_t largest = g_largest.load(); size > largest && !g_largest.compare_exchange_weak(largest, size);) {
+    }
     if (number == g_failing.load()) {
       g_thrown.store(true);
       throw std::bad_alloc();
@@ -94,6 +97,7 @@ void CountAllocationsOf(std::initializer_list<const char*> modules) {
 void ArmAllocationFailure(uint64_t n, CountedThreads threads) {
   g_armed.store(false);
   g_counted.store(0);
+  g_largest.store(0);
   g_thrown.store(false);
   g_failing.store(n);
   g_armingThread.store(pthread_self());
@@ -107,6 +111,10 @@ void DisarmAllocationFailure() {
 
 uint64_t AllocationsCounted() {
   return g_counted.load();
+}
+
+uint64_t LargestAllocationCounted() {
+  return g_largest.load();
 }
 
 bool AllocationFailureThrown() {

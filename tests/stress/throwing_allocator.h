@@ -22,6 +22,8 @@ void ArmAllocationFailure(uint64_t n, CountedThreads threads = CountedThreads::k
 void DisarmAllocationFailure();
 // Allocations counted since arming, and whether the armed one has been thrown.
 uint64_t AllocationsCounted();
+// The largest of the allocations counted since arming, in bytes.
+uint64_t LargestAllocationCounted();
 bool AllocationFailureThrown();
 
 // Allocations of this thread during its lifetime are neither counted nor failed: the test's own stand-ins use it,

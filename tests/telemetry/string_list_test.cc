@@ -43,6 +43,19 @@ TEST_F(StringListTest, RefusesWhatItCannotHold) {
   EXPECT_EQ(StringListDup(nullptr), nullptr);
 }
 
+TEST_F(StringListTest, ASizeThatOverflowsLeavesTheListAsItWas) {
+  constexpr uint64_t kTooMany = UINT64_MAX / sizeof(TelemetryStringListItem) + 1;
+  EXPECT_EQ(StringListReserve(&list_, kTooMany), 0);
+  EXPECT_EQ(list_, nullptr);  // no list where there was none
+  ASSERT_EQ(StringListReserve(&list_, 1), 1);
+  ASSERT_EQ(StringListSet(&list_, "a", "1"), 1);
+  TelemetryStringListItem* const items = list_->items;
+  EXPECT_EQ(StringListReserve(&list_, kTooMany), 0);
+  EXPECT_EQ(list_->items, items);
+  EXPECT_EQ(list_->capacity, 1u);
+  EXPECT_STREQ(list_->items[0].value, "1");
+}
+
 TEST_F(StringListTest, AppendAllSetsEachEntryOfTheSource) {
   TelemetryStringList* source = nullptr;
   ASSERT_EQ(StringListReserve(&source, 1), 1);

@@ -21,10 +21,12 @@ class TraceLines {
     }();
     static_cast<void>(listening);
     Current().store(this);
+    trace::StartTracing();
     win32::SetTraceMask(classes);
   }
   ~TraceLines() {
     win32::SetTraceMask(0);
+    trace::StopTracing();
     Current().store(nullptr);
   }
   TraceLines(const TraceLines&) = delete;

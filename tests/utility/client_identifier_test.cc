@@ -5,10 +5,12 @@
 #include <array>
 #include <string>
 
+#include "fake_shell.h"
 #include "utility/device_id_generator.h"
 #include "utility/device_utility_functions.h"
 #include "utility/library_constants.h"
 #include "utility_test_machine.h"
+#include "win32/security.h"
 
 namespace {
 
@@ -89,6 +91,10 @@ TEST_F(ClientIdentifierTest, AServiceReadsTheInteractiveUsersNameOrNone) {
   // No shell runs, so there is no user to act as.
   EXPECT_EQ(DeviceIdGenerator::getUserName(), "");
   EXPECT_THAT(Lines(), Contains(::testing::StartsWith("Impersonation failed: ")));
+  // With the interactive user's shell, the name is that user's, and the thread is the service's again afterwards.
+  const FakeShell shell(OtherUser(u"alice", u"S-1-5-21-7-7-7-1001"));
+  EXPECT_EQ(DeviceIdGenerator::getUserName(), "alice");
+  EXPECT_TRUE(win32::CurrentThreadUser().isProcessUser);
 }
 
 TEST_F(ClientIdentifierTest, GetClientIdFillsTheBufferAndLeavesABadOneAlone) {

@@ -1,7 +1,10 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "utility/config_service_client.h"
 #include "utility_test_machine.h"
@@ -42,6 +45,26 @@ TEST_F(ConfigServiceClientTest, AFolderWithOrWithoutSeparatorFindsTheLibrary) {
     EXPECT_EQ(MivoClientServiceDllApi::GetInstance(""), client);
     MivoClientServiceDllApi::Release();
   }
+}
+
+// Threads that ask for the client at once get the one client, and the library is loaded once: giving the client
+// back unloads it.
+TEST_F(ConfigServiceClientTest, ThreadsAskingAtOnceShareOneClient) {
+  constexpr int kThreads = 8;
+  std::vector<MivoClientServiceDllApi*> clients(kThreads);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      clients[i] = MivoClientServiceDllApi::GetInstance(kComplete);
+    });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_NE(clients[0], nullptr);
+  for (MivoClientServiceDllApi* client : clients) EXPECT_EQ(client, clients[0]);
+  MivoClientServiceDllApi::Release();
+  EXPECT_EQ(GetModuleHandleA("MivoClientServiceDll.dll"), nullptr);
 }
 
 TEST_F(ConfigServiceClientTest, ALibraryWithoutOneEntryPointIsRefusedAndTriedAgainLater) {

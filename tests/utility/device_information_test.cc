@@ -135,14 +135,33 @@ TEST_F(DeviceInformationTest, HardwareIdsLoseTheirBracesAndEmptyOnesDoNotThrow) 
   EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetComputerHardwareId), u"");
 }
 
+// Product, release (the current version below version 10), build and revision (none below version 9, "0" when the
+// registry has none).
 TEST_F(DeviceInformationTest, OsVersionTextJoinsTheRegistryFacts) {
-  win32::testing::WindowsVersion version;
-  version.build = 22631;
-  version.productName = u"Windows 11 Pro";
-  win32::testing::SetWindowsVersion(version);
-  SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", u"ReleaseId", u"2009");
-  const std::u16string text = Fill(&DeviceUtilityFunctions::GetOsVersionText);
-  EXPECT_EQ(text, u"(Windows 11 Pro).(2009).(22631).(" + std::u16string(std::u16string_view(u"2605")) + u")");
+  constexpr const char16_t* kKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  const struct {
+    DWORD major, minor, build;
+    const char16_t* product;
+    bool revision;
+    const char16_t* expected;
+  } cases[] = {
+      {10, 0, 22631, u"Windows 11 Pro", true, u"(Windows 11 Pro).(2009).(22631).(2605)"},
+      {10, 0, 19045, u"Windows 10 Pro", false, u"(Windows 10 Pro).(2009).(19045).(0)"},
+      {6, 1, 7601, u"Windows 7 Professional", true, u"(Windows 7 Professional).(6.1).(7601).()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build);
+    win32::testing::WindowsVersion version;
+    version.major = c.major;
+    version.minor = c.minor;
+    version.build = c.build;
+    version.productName = c.product;
+    win32::testing::SetWindowsVersion(version);
+    SetString(HKEY_LOCAL_MACHINE, kKey, u"ReleaseId", u"2009");
+    SetString(HKEY_LOCAL_MACHINE, kKey, u"CurrentVersion", c.major < 10 ? u"6.1" : u"6.3");
+    if (!c.revision) Remove(kKey, u"UBR");
+    EXPECT_EQ(Fill(&DeviceUtilityFunctions::GetOsVersionText), c.expected);
+  }
 }
 
 TEST_F(DeviceInformationTest, CountryAndLanguageComeFromTheUsersLocale) {

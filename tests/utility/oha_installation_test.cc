@@ -10,6 +10,8 @@
 #include "utility/oha_helper.h"
 #include "utility_test_machine.h"
 #include "win32/files.h"
+#include "win32/loader.h"
+#include "win32/machine.h"
 #include "win32/registry.h"
 
 namespace {
@@ -167,6 +169,43 @@ TEST_F(OhaInstallationTest, DisplayVersionAndInstallType) {
   helper.GetClientVersion(version.data(), static_cast<int32_t>(version.size()));
   EXPECT_EQ(std::u16string(version.data()), u"");
   EXPECT_EQ(helper.GetStorePackageVersion(), u"");
+}
+
+// A packaged client runs from its package's VFS folder; its version is the Version of the manifest's Identity beside
+// the last VFS folder of the executable's path. The executable is shown there in a process of its own.
+TEST_F(OhaInstallationTest, APackagedClientReadsItsVersionFromTheManifestBesideItsLastVfsFolder) {
+  const auto packaged = [this] {
+    std::error_code error;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || !win32::MapFolderIntoDrive(executable, u"C:\\Apps\\VFS\\Client\\VFS\\ProgramFilesX64\\utility_tests"))
+      std::exit(2);
+    const std::u16string manifest = u"C:\\Apps\\VFS\\Client\\AppxManifest.xml";
+    EXPECT_EQ(helper.GetStorePackageVersion(), u"") << "no manifest";
+    const std::string valid = "<Package>\n  <Identity Name=\"Orvane.Client\" Version=\"24.3.1.0\"/>\n</Package>";
+    const struct {
+      std::string text;
+      std::u16string version;
+    } cases[] = {
+        {valid, u"24.3.1.0"},
+        {"<Package><Properties/><Identity Version=\"1.2\"/></Package>", u"1.2"},
+        {"<Package><Properties Version=\"1.2\"/></Package>", u""},
+        {"<Package><Identity Name=\"Orvane.Client\"/></Package>", u""},
+        {"<Package><Identity Version=", u""},
+    };
+    for (const auto& c : cases) {
+      Write(manifest, c.text);
+      EXPECT_EQ(helper.GetStorePackageVersion(), c.version) << c.text;
+    }
+    std::filesystem::remove(win32::HostPath(manifest.c_str()));
+    Write(u"C:\\Apps\\AppxManifest.xml", valid);
+    EXPECT_EQ(helper.GetStorePackageVersion(), u"") << "only the manifest beside the last VFS folder counts";
+    // The process ends here, before the fixture could remove its machine.
+    const bool failed = ::testing::Test::HasFailure();
+    std::filesystem::remove_all(win32::MachineFolder(), error);
+    std::exit(failed ? 1 : 0);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(packaged(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OhaInstallationTest, LaunchAttemptsAreRecordedPerVersion) {

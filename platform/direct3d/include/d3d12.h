@@ -1,8 +1,12 @@
 #pragma once
 // Direct3D 12 on system memory. Each command queue runs what it is given later, in order, on a worker thread of its
 // own, as a GPU would, so that fences and GPU waits are what orders work. Resources hold their bytes in memory:
-// textures four bytes a pixel with rows of width x 4 bytes, buffers as given. The stand-in refuses what a debug
-// layer would and reports it (d3d_testing.h).
+// textures four bytes a pixel with rows of width x 4 bytes, buffers as given (a texture's further mip levels and
+// array slices have states but no pixels). The stand-in refuses what a debug layer would and reports it
+// (d3d_testing.h): a list that names a resource of another device, and, when a list is submitted, a barrier from a
+// state the resource is not in or a copy or clear that finds its resource in another state than it needs. Resource
+// states follow the runtime's rules: promotion from common on first use, and the decay back to common after each
+// submission of resources used on a copy queue, buffers, simultaneous-access textures and promoted read states.
 
 #include "com_ptr.h"
 #include "d3dcommon.h"

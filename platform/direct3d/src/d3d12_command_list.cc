@@ -17,16 +17,22 @@ struct Location {
 };
 
 // The pixels a copy location names, or nothing (with why) when a debug layer would refuse it.
-bool Resolve(const D3D12_TEXTURE_COPY_LOCATION* location, Location& resolved, const char*& why) {
+bool Resolve(const D3D12_TEXTURE_COPY_LOCATION* location, const Device12* device, Location& resolved,
+             const char*& why) {
   resolved.resource = location ? As12<Resource12>(location->pResource) : nullptr;
   if (!resolved.resource) {
     why = "no resource";
     return false;
   }
+  if (resolved.resource->Device() != device) {
+    why = "a resource of another device";
+    return false;
+  }
   const std::shared_ptr<ResourceStorage>& storage = resolved.resource->Storage();
   if (location->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX) {
+    // The stand-in holds the pixels of a texture's first subresource alone.
     if (storage->buffer || location->SubresourceIndex != 0) {
-      why = "a subresource index names a texture's only subresource";
+      why = "a subresource index other than a texture's first";
       return false;
     }
     resolved.view = PixelView{storage, 0, storage->RowPitch(), storage->width, storage->height};
@@ -77,6 +83,11 @@ void CommandList12::Refuse(const char* command, const char* why) {
   refused_ = true;
 }
 
+void CommandList12::Access(const char* command, const char* role, Resource12* resource, UINT subresource,
+                           D3D12_RESOURCE_STATES state) {
+  stateSteps.push_back({resource->States(), subresource, false, 0, state, command, role});
+}
+
 bool CommandList12::Recording(const char* command) {
   if (open_) return true;
   ReportRefusal("%s: recording into a closed command list", command);
@@ -115,6 +126,7 @@ HRESULT CommandList12::Reset(ID3D12CommandAllocator* with, ID3D12PipelineState*)
   ++allocator->recording;
   commands.clear();
   uses.clear();
+  stateSteps.clear();
   refused_ = false;
   open_ = true;
   return S_OK;
@@ -127,7 +139,7 @@ void CommandList12::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destina
   Location to;
   Location from;
   const char* why = "";
-  if (!Resolve(destination, to, why) || !Resolve(source, from, why)) return Refuse(kCommand, why);
+  if (!Resolve(destination, Device(), to, why) || !Resolve(source, Device(), from, why)) return Refuse(kCommand, why);
   const D3D12_BOX box = sourceBox ? *sourceBox : D3D12_BOX{0, 0, 0, from.view.width, from.view.height, 1};
   if (box.left > box.right || box.top > box.bottom || box.right > from.view.width || box.bottom > from.view.height ||
       box.front != 0 || box.back != 1) {
@@ -144,6 +156,9 @@ void CommandList12::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destina
     refused_ = true;
     return;
   }
+  // A placed footprint names a buffer, whose one subresource is 0.
+  Access(kCommand, "destination", to.resource, 0, D3D12_RESOURCE_STATE_COPY_DEST);
+  Access(kCommand, "source", from.resource, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
   uses.push_back(to.resource->Uses());
   uses.push_back(from.resource->Uses());
   commands.push_back([target = to.view, origin = from.view, box, x, y, width, height] {
@@ -153,6 +168,8 @@ void CommandList12::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destina
 
 void CommandList12::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) {
   constexpr const char* kCommand = "ResourceBarrier";
+  // The states that a copy list may move a resource between.
+  constexpr D3D12_RESOURCE_STATES kCopyListStates = D3D12_RESOURCE_STATE_COPY_DEST | D3D12_RESOURCE_STATE_COPY_SOURCE;
   if (!Recording(kCommand)) return;
   if (count > 0 && !barriers) return Refuse(kCommand, "no barriers");
   for (UINT i = 0; i < count; ++i) {
@@ -160,23 +177,23 @@ void CommandList12::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* ba
     Resource12* const resource = barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION
                                      ? As12<Resource12>(barrier.Transition.pResource)
                                      : nullptr;
+    if (!resource) return Refuse(kCommand, "a transition of no resource");
+    if (resource->Device() != Device()) return Refuse(kCommand, "a resource of another device");
     const UINT subresource = barrier.Transition.Subresource;
-    if (!resource || (subresource != 0 && subresource != D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES)) {
-      return Refuse(kCommand, "a transition of no resource or subresource");
+    const D3D12_RESOURCE_STATES before = barrier.Transition.StateBefore;
+    const D3D12_RESOURCE_STATES after = barrier.Transition.StateAfter;
+    if (subresource >= resource->SubresourceCount() && subresource != D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES) {
+      return Refuse(kCommand, "a subresource that the resource does not have");
     }
-    if (barrier.Transition.StateBefore == barrier.Transition.StateAfter) {
-      return Refuse(kCommand, "a transition to the state the resource is in");
+    if (before == after) return Refuse(kCommand, "a transition to the state the resource is in");
+    if (resource->States()->fixedState) {
+      return Refuse(kCommand, "a transition of a readback or upload resource, whose state is fixed");
+    }
+    if (type_ == D3D12_COMMAND_LIST_TYPE_COPY && ((before | after) & ~kCopyListStates) != 0) {
+      return Refuse(kCommand, "a transition on a copy list to a state other than common or copy");
     }
     uses.push_back(resource->Uses());
-    commands.push_back([storage = resource->Storage(), before = barrier.Transition.StateBefore,
-                        after = barrier.Transition.StateAfter] {
-      const std::lock_guard lock(storage->mutex);
-      if (storage->states[0] != before) {
-        ReportRefusal("ResourceBarrier: the resource is in state 0x%x, not 0x%x", storage->states[0], before);
-        return;
-      }
-      storage->states[0] = after;
-    });
+    stateSteps.push_back({resource->States(), subresource, true, before, after, kCommand, "resource"});
   }
 }
 
@@ -193,8 +210,12 @@ void CommandList12::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE target, co
   constexpr const char* kCommand = "ClearRenderTargetView";
   if (!Recording(kCommand)) return;
   if (type_ != D3D12_COMMAND_LIST_TYPE_DIRECT) return Refuse(kCommand, "a clear on a list that cannot draw");
-  std::shared_ptr<ResourceStorage> storage = Device()->RenderTarget(target.ptr);
-  if (!storage || !colour || (rectCount > 0 && !rects)) return Refuse(kCommand, "no render target view");
+  const Device12::RenderTargetView view = Device()->RenderTarget(target.ptr);
+  const std::shared_ptr<ResourceStorage>& storage = view.storage;
+  if (!storage || !view.states || !colour || (rectCount > 0 && !rects)) {
+    return Refuse(kCommand, "no render target view");
+  }
+  stateSteps.push_back({view.states, 0, false, 0, D3D12_RESOURCE_STATE_RENDER_TARGET, kCommand, "render target"});
   std::vector<RECT> areas(rects, rects + rectCount);
   if (areas.empty()) areas.push_back(RECT{0, 0, static_cast<LONG>(storage->width), static_cast<LONG>(storage->height)});
   commands.push_back([storage, areas, rgba = std::array<float, 4>{colour[0], colour[1], colour[2], colour[3]}] {
@@ -219,7 +240,11 @@ void Queue12::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) {
       ReportRefusal("ExecuteCommandLists: a command list that is open, refused or of another type");
       continue;
     }
-    if (Core().Removed()) continue;
+    if (list->Device() != Device()) {
+      ReportRefusal("ExecuteCommandLists: a command list of another device");
+      continue;
+    }
+    if (Core().Removed() || !ApplyStates(*list)) continue;
     std::vector<std::shared_ptr<std::atomic<int>>> uses = list->uses;
     uses.push_back(list->allocator->InFlight());
     for (const auto& use : uses) ++*use;

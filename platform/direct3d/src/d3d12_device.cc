@@ -12,6 +12,14 @@ constexpr SIZE_T kDescriptorHeapSpacing = 0x100000;
 // The largest buffer or texture the stand-in makes, as the limit of a committed resource.
 constexpr uint64_t kMaxResourceBytes = uint64_t{1} << 31;
 constexpr UINT kMaxTextureSide = 16384;
+constexpr UINT kMaxArraySlices = 2048;
+
+// The mip levels of a full chain down to one pixel.
+UINT FullMipChain(uint64_t width, UINT height) {
+  UINT levels = 1;
+  for (uint64_t side = std::max<uint64_t>(width, height); side > 1; side /= 2) ++levels;
+  return levels;
+}
 
 bool IsFourBytePixels(DXGI_FORMAT format) {
   return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
@@ -27,8 +35,18 @@ HRESULT Answer(Made* made, REFIID iid, void** object) {
 }  // namespace
 
 Resource12::Resource12(Device12* device, std::shared_ptr<ResourceStorage> storage,
-                       const D3D12_RESOURCE_DESC& description)
-    : Child12(device), storage_(std::move(storage)), description_(description) {}
+                       const D3D12_RESOURCE_DESC& description, D3D12_RESOURCE_STATES initialState)
+    : Child12(device),
+      storage_(std::move(storage)),
+      description_(description),
+      subresources_(description.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER
+                        ? 1
+                        : UINT{description.MipLevels} * description.DepthOrArraySize) {
+  const bool buffer = description.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
+  states_->states.assign(subresources_, initialState);
+  states_->promotesToAnyState = buffer || (description.Flags & D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS) != 0;
+  states_->fixedState = storage_->heapType == D3D12_HEAP_TYPE_READBACK || storage_->heapType == D3D12_HEAP_TYPE_UPLOAD;
+}
 
 Resource12::~Resource12() {
   if (uses_->load() > 0) {
@@ -144,16 +162,16 @@ void Device12::CreateRenderTargetView(ID3D12Resource* resource, const void* desc
     return;
   }
   const std::lock_guard lock(descriptorMutex_);
-  std::erase_if(renderTargets_, [&](const auto& entry) { return entry.first == target.ptr; });
-  renderTargets_.emplace_back(target.ptr, made->Storage());
+  std::erase_if(renderTargets_, [&](const BoundTarget& bound) { return bound.descriptor == target.ptr; });
+  renderTargets_.push_back({target.ptr, made->Storage(), made->States()});
 }
 
-std::shared_ptr<ResourceStorage> Device12::RenderTarget(SIZE_T descriptor) const {
+Device12::RenderTargetView Device12::RenderTarget(SIZE_T descriptor) const {
   const std::lock_guard lock(descriptorMutex_);
-  for (const auto& [handle, storage] : renderTargets_) {
-    if (handle == descriptor) return storage.lock();
+  for (const BoundTarget& bound : renderTargets_) {
+    if (bound.descriptor == descriptor) return {bound.storage.lock(), bound.states.lock()};
   }
-  return nullptr;
+  return {};
 }
 
 HRESULT Device12::CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) {
@@ -192,7 +210,9 @@ HRESULT Device12::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D3D
     storage->height = 1;
   } else if (description->Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D) {
     if (description->Width == 0 || description->Width > kMaxTextureSide || description->Height == 0 ||
-        description->Height > kMaxTextureSide || description->DepthOrArraySize != 1 || description->MipLevels > 1 ||
+        description->Height > kMaxTextureSide || description->DepthOrArraySize == 0 ||
+        description->DepthOrArraySize > kMaxArraySlices ||
+        description->MipLevels > FullMipChain(description->Width, description->Height) ||
         !IsFourBytePixels(description->Format) || heap->Type != D3D12_HEAP_TYPE_DEFAULT) {
       return E_INVALIDARG;
     }
@@ -205,11 +225,15 @@ HRESULT Device12::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heap, D3D
     ReportRefusal("CreateCommittedResource: a readback resource starts as a copy destination");
     return E_INVALIDARG;
   }
-  storage->states.assign(1, initialState);
+  // The pixels are those of the first subresource (mip 0 of slice 0); the others exist for their states alone.
   storage->bytes.assign(size_t{storage->RowPitch()} * storage->height, 0);
   D3D12_RESOURCE_DESC made = *description;
-  made.MipLevels = 1;
-  return Answer(new Resource12(this, std::move(storage), made), iid, resource);
+  if (made.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) {
+    made.MipLevels = 1;
+  } else if (made.MipLevels == 0) {
+    made.MipLevels = static_cast<UINT16>(FullMipChain(made.Width, made.Height));
+  }
+  return Answer(new Resource12(this, std::move(storage), made, initialState), iid, resource);
 }
 
 HRESULT Device12::CreateFence(UINT64 initialValue, D3D12_FENCE_FLAGS flags, REFIID iid, void** fence) {
@@ -266,7 +290,8 @@ HRESULT Device12::OpenSharedHandle(HANDLE handle, REFIID iid, void** object) {
   // A Direct3D 11 texture is shared from a default heap.
   if (shared->storage->heapFlags == 0 && shared->storage->miscFlags != 0)
     shared->storage->heapFlags = D3D12_HEAP_FLAG_SHARED;
-  return Answer(new Resource12(this, shared->storage, description), iid, object);
+  // An opened resource is a new object, in the common state.
+  return Answer(new Resource12(this, shared->storage, description, D3D12_RESOURCE_STATE_COMMON), iid, object);
 }
 
 }  // namespace d3d

@@ -1,9 +1,11 @@
 #pragma once
 // The Direct3D 12 objects of the stand-in. Every child keeps its device alive. A command list records work as
-// closures over the storages it touches; a queue runs them on its timeline.
+// closures over the storages it touches, and the resource states that the work needs and leaves; a queue checks the
+// states when the list is submitted, as a debug layer does, and runs the work on its timeline.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,24 @@ class Child12 : public win32::ComObject<Interface>, public StandInObject {
   std::u16string name_;
 };
 
+// The states of one resource object's subresources as the work submitted so far leaves them. Each resource object
+// has its own, also when several name one storage (a resource opened again by handle starts in the common state).
+struct ResourceStates {
+  std::vector<D3D12_RESOURCE_STATES> states;  // guarded by SubmissionMutex()
+  // Buffers and simultaneous-access textures are promoted from common to any state on first use, and go back to
+  // common after every submission that uses them.
+  bool promotesToAnyState = false;
+  // Readback and upload resources keep the state they were made in.
+  bool fixedState = false;
+};
+
+// Guards the states of every resource: submissions change them one list at a time.
+std::mutex& SubmissionMutex();
+
 class Resource12 final : public Child12<ID3D12Resource> {
  public:
-  Resource12(Device12* device, std::shared_ptr<ResourceStorage> storage, const D3D12_RESOURCE_DESC& description);
+  Resource12(Device12* device, std::shared_ptr<ResourceStorage> storage, const D3D12_RESOURCE_DESC& description,
+             D3D12_RESOURCE_STATES initialState);
   HRESULT QueryInterface(REFIID iid, void** object) override {
     return QueryFor(this, iid, object, IID_ID3D12Object, IID_ID3D12DeviceChild, IID_ID3D12Pageable, IID_ID3D12Resource);
   }
@@ -55,12 +72,17 @@ class Resource12 final : public Child12<ID3D12Resource> {
   const std::shared_ptr<ResourceStorage>& Storage() const { return storage_; }
   // Submitted work that uses this object; it must not go before that work has run.
   const std::shared_ptr<std::atomic<int>>& Uses() const { return uses_; }
+  const std::shared_ptr<ResourceStates>& States() const { return states_; }
+  // Mip levels times array slices; 1 for a buffer.
+  UINT SubresourceCount() const { return subresources_; }
 
  private:
   ~Resource12() override;
   const std::shared_ptr<ResourceStorage> storage_;
   const D3D12_RESOURCE_DESC description_;
   const std::shared_ptr<std::atomic<int>> uses_ = std::make_shared<std::atomic<int>>(0);
+  const std::shared_ptr<ResourceStates> states_ = std::make_shared<ResourceStates>();
+  const UINT subresources_;
 };
 
 class Fence12 final : public Child12<ID3D12Fence> {
@@ -111,9 +133,16 @@ class DescriptorHeap12 final : public Child12<ID3D12DescriptorHeap> {
   const SIZE_T start_;
 };
 
-// One recorded command: what the GPU does, and the resources it must keep in use until then.
-struct RecordedCommand {
-  std::function<void()> run;
+// What a recorded command needs of a resource's states, in recording order: a barrier from one state to another, or
+// an access that needs a state (reached from common by promotion where the resource allows it).
+struct StateStep {
+  std::shared_ptr<ResourceStates> resource;
+  UINT subresource = 0;  // or D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES for a barrier
+  bool barrier = false;
+  D3D12_RESOURCE_STATES before = 0;  // barrier only
+  D3D12_RESOURCE_STATES state = 0;   // the barrier's new state, or the state the access needs
+  const char* command = "";
+  const char* role = "";  // of the resource in the command, for the report
 };
 
 class CommandList12 final : public Child12<ID3D12GraphicsCommandList> {
@@ -136,15 +165,18 @@ class CommandList12 final : public Child12<ID3D12GraphicsCommandList> {
 
   bool Closed() const { return !open_; }
   bool Refused() const { return refused_; }
-  // What the queue runs, with the counters it raises until the work is done.
+  // What the queue runs, with the counters it raises until the work is done, and the states it checks first.
   std::vector<std::function<void()>> commands;
   std::vector<std::shared_ptr<std::atomic<int>>> uses;
+  std::vector<StateStep> stateSteps;
   Allocator12* allocator = nullptr;
 
  private:
   ~CommandList12() override;
   bool Recording(const char* command);
   void Refuse(const char* command, const char* why);
+  void Access(const char* command, const char* role, Resource12* resource, UINT subresource,
+              D3D12_RESOURCE_STATES state);
 
   const D3D12_COMMAND_LIST_TYPE type_;
   bool open_ = true;
@@ -165,6 +197,11 @@ class Queue12 final : public Child12<ID3D12CommandQueue> {
   GpuTimeline* Timeline() override { return &timeline_; }
 
  private:
+  // Plays the list's state steps against the states that earlier submissions left. False, with the refusal
+  // reported and no state changed, when a debug layer would refuse the list; otherwise the states become what the
+  // list leaves, after the decay to common that follows a submission.
+  bool ApplyStates(const CommandList12& list);
+
   const D3D12_COMMAND_QUEUE_DESC description_;
   GpuTimeline timeline_;
 };
@@ -196,7 +233,11 @@ class Device12 final : public win32::ComObject<ID3D12Device>, public StandInObje
   DeviceCore& Core() override { return *core_; }
 
   // The texture bound to a render-target descriptor; empty when none is.
-  std::shared_ptr<ResourceStorage> RenderTarget(SIZE_T descriptor) const;
+  struct RenderTargetView {
+    std::shared_ptr<ResourceStorage> storage;
+    std::shared_ptr<ResourceStates> states;
+  };
+  RenderTargetView RenderTarget(SIZE_T descriptor) const;
 
  private:
   ~Device12() override = default;
@@ -205,7 +246,12 @@ class Device12 final : public win32::ComObject<ID3D12Device>, public StandInObje
   const std::shared_ptr<DeviceCore> core_ = std::make_shared<DeviceCore>();
   mutable std::mutex descriptorMutex_;
   SIZE_T nextDescriptor_ = 0x10000;
-  std::vector<std::pair<SIZE_T, std::weak_ptr<ResourceStorage>>> renderTargets_;
+  struct BoundTarget {
+    SIZE_T descriptor;
+    std::weak_ptr<ResourceStorage> storage;
+    std::weak_ptr<ResourceStates> states;
+  };
+  std::vector<BoundTarget> renderTargets_;
 };
 
 template <typename Interface>

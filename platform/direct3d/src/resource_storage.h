@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of one resource, shared by every interface that names it (a Direct3D 11 texture and the Direct3D 12
 // resources opened from its handle). Textures are four bytes a pixel, rows of width x 4 bytes; buffers are a row of
-// bytes. The mutex guards the bytes while the GPU copies; the states are the GPU's view of the resource.
+// bytes. The mutex guards the bytes while the GPU copies.
 
 #include <atomic>
 #include <cstdint>
@@ -28,8 +28,7 @@ struct ResourceStorage {
   UINT miscFlags = 0;  // of a Direct3D 11 texture
   std::mutex mutex;
   std::vector<uint8_t> bytes;
-  std::vector<UINT> states{0};  // D3D12_RESOURCE_STATES of each subresource (there is one)
-  uintptr_t legacyHandle = 0;   // made on first request, never closed
+  uintptr_t legacyHandle = 0;  // made on first request, never closed
 
   uint32_t RowPitch() const { return buffer ? width : width * kBytesPerPixel; }
 };

@@ -14,8 +14,6 @@ namespace engine {
 namespace {
 std::atomic<Engine::Impl*> g_current{nullptr};
 
-// The handle by which the driver names this engine's session in OVNENG calls.
-constexpr uint64_t kEngineSession = 0x5e55;
 constexpr uint32_t kDefaultDpi = 96;
 constexpr uint16_t kFullScale = 100;
 }  // namespace
@@ -139,7 +137,7 @@ uint32_t Engine::Open() {
   impl.openParams = DriverOpenParams{};
   impl.openParams.wdLink = &impl.wdLink;
   impl.openParams.errorCallback = kErrorCallback;
-  impl.openParams.engineSession = kEngineSession;
+  impl.openParams.engineSession = kEngineSessionHandle;
   impl.openSizeWord = 0;
   return impl.link.procedures->open(impl.driver, &impl.openParams, &impl.openSizeWord);
 }
@@ -240,6 +238,10 @@ bool Engine::UnreliablePathEnabled() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->unreliableFlag != 0;
 }
+std::vector<NeighbourRequest> Engine::NeighbourRequests() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->neighbourRequests;
+}
 size_t Engine::BlocksOutstanding() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->blocks.size();
@@ -273,6 +275,10 @@ void Engine::SetLayout(const MonitorLayout& layout) {
 void Engine::SetPosition(const PositionInfo& position) {
   const std::lock_guard lock(impl_->mutex);
   impl_->settings.position = position;
+}
+void Engine::SetTransportWord(uint64_t word) {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->settings.transportWord = word;
 }
 void Engine::SetFaults(EngineFaults faults) {
   const std::lock_guard lock(impl_->mutex);

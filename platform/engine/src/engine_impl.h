@@ -34,6 +34,8 @@ class Engine::Impl {
   uint32_t WdSet(uint32_t informationClass, void* buffer, uint16_t length);
   uint32_t EngineQuery(uint32_t informationClass, void* buffer, uint32_t length);
   uint32_t EngineSet(uint32_t informationClass, void* buffer, uint32_t length);
+  // OVNENG class 87, queried or set: the request goes to the neighbour of its channel.
+  uint32_t NeighbourRequestTo(void* buffer, uint32_t length);
   uint32_t EndSession();
   uint32_t DirectWrite(const void* data, uint16_t length);
   void ReportError(uint32_t code);
@@ -60,6 +62,7 @@ class Engine::Impl {
   uint64_t windowObject = 0;
   uint64_t modeObject = 0;
   uint32_t unreliableFlag = 0;
+  std::vector<NeighbourRequest> neighbourRequests;
   uint32_t srccFlags = 0;
   uint64_t nextObject = 0x1000;
   std::mutex upstreamMutex;

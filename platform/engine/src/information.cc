@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine_impl.h"
 
@@ -38,9 +39,12 @@ uint32_t Engine::Impl::WdQuery(uint32_t informationClass, void* buffer, uint16_t
     case wd_class::kChannelByName: {
       auto* record = As<ChannelByNameRecord>(buffer, length);
       if (!record) return kQueryFailed;
-      // This engine carries the graphics channel alone.
-      const bool graphics = std::memcmp(record->name, kGraphicsChannelName, sizeof kGraphicsChannelName - 1) == 0;
-      record->channel = graphics ? kGraphicsChannel : 0;
+      const std::string name(record->name, strnlen(record->name, sizeof record->name));
+      record->channel = 0;
+      if (name == kGraphicsChannelName) record->channel = kGraphicsChannel;
+      const std::lock_guard lock(mutex);
+      for (const NeighbourChannel& neighbour : settings.neighbours)
+        if (neighbour.name == name) record->channel = neighbour.channel;
       return status::kSuccess;
     }
     case wd_class::kDirectWrite: {
@@ -66,7 +70,8 @@ uint32_t Engine::Impl::WdQuery(uint32_t informationClass, void* buffer, uint16_t
     }
     case wd_class::kTransport: {
       if (!buffer || length < sizeof(uint64_t)) return kQueryFailed;
-      std::memset(buffer, 0, sizeof(uint64_t));
+      const std::lock_guard lock(mutex);
+      std::memcpy(buffer, &settings.transportWord, sizeof(uint64_t));
       return status::kSuccess;
     }
     default:
@@ -155,8 +160,9 @@ uint32_t Engine::Impl::EngineQuery(uint32_t informationClass, void* buffer, uint
     }
     case engine_class::kMonitorInformation:
       return status::kSuccess;
+    case engine_class::kNeighbourChannel:
+      return NeighbourRequestTo(buffer, length);
     default:
-      // No neighbouring channel drivers run beside this one.
       return kQueryFailed;
   }
 }
@@ -177,9 +183,44 @@ uint32_t Engine::Impl::EngineSet(uint32_t informationClass, void* buffer, uint32
     case engine_class::kMonitorInformation:
     case engine_class::kModeUpdateStyle:
       return status::kSuccess;
+    case engine_class::kNeighbourChannel:
+      return NeighbourRequestTo(buffer, length);
     default:
       return kQueryFailed;
   }
+}
+
+uint32_t Engine::Impl::NeighbourRequestTo(void* buffer, uint32_t length) {
+  // {u64 channel, u32 request, u32 payload size}, then the payload.
+  constexpr uint32_t kHeaderBytes = 16;
+  constexpr uint32_t kCaptureRequest = 74;
+  constexpr size_t kCaptureTokenAt = 4, kCaptureTokenBytes = 128, kGrantTextAt = 132, kGrantFlagAt = 260;
+  if (!buffer || length < kHeaderBytes) return kQueryFailed;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  NeighbourRequest request;
+  uint32_t size = 0;
+  std::memcpy(&request.channel, bytes, sizeof request.channel);
+  std::memcpy(&request.request, bytes + 8, sizeof request.request);
+  std::memcpy(&size, bytes + 12, sizeof size);
+  if (size > length - kHeaderBytes) return kQueryFailed;
+  uint8_t* payload = bytes + kHeaderBytes;
+  request.payload.assign(payload, payload + size);
+  const std::lock_guard lock(mutex);
+  neighbourRequests.push_back(request);
+  const auto neighbour = std::find_if(settings.neighbours.begin(), settings.neighbours.end(),
+                                      [&](const NeighbourChannel& n) { return n.channel == request.channel; });
+  if (neighbour == settings.neighbours.end()) return kQueryFailed;
+  if (request.request == kCaptureRequest && size >= kGrantFlagAt + sizeof(uint32_t)) {
+    const char* token = reinterpret_cast<const char*>(payload + kCaptureTokenAt);
+    if (std::string(token, strnlen(token, kCaptureTokenBytes)) == neighbour->captureToken) {
+      const size_t textBytes = std::min(neighbour->grantText.size(), kGrantFlagAt - kGrantTextAt - 1);
+      std::memcpy(payload + kGrantTextAt, neighbour->grantText.data(), textBytes);
+      payload[kGrantTextAt + textBytes] = 0;
+      const uint32_t granted = 1;
+      std::memcpy(payload + kGrantFlagAt, &granted, sizeof granted);
+    }
+  }
+  return status::kSuccess;
 }
 
 uint32_t Engine::Impl::DirectWrite(const void* data, uint16_t length) {

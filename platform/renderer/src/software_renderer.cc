@@ -3,11 +3,15 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver_h264_decoder.h"
+#include "dxgi_machine.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
 #include "render_context.h"
@@ -20,8 +24,9 @@
 namespace gfxrender {
 namespace {
 
-// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer;
-// any other handle is the host's window object. A handle of 0 shows nothing.
+// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer, a
+// window object of the host is handed the frame. A handle of 0, or one that is neither, shows nothing; the second is
+// traced, once for each handle in a row.
 std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   if (handle == 0) return {};
   const HWND hwnd = reinterpret_cast<HWND>(handle);
@@ -35,6 +40,16 @@ std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
     };
   }
   ovn::gfx::GfxWindow* window = ovn::gfx::GfxWindow::FromHandle(handle);
+  if (!window) {
+    static std::atomic<uint64_t> lastRefused{0};
+    if (lastRefused.exchange(handle) != handle) {
+      char line[96];
+      std::snprintf(line, sizeof line, "GfxRender: window handle 0x%llx is no window; nothing is shown\n",
+                    static_cast<unsigned long long>(handle));
+      OutputDebugStringA(line);
+    }
+    return {};
+  }
   return [window](const ovn::gfx::WindowFrame& frame) { window->Present(frame); };
 }
 
@@ -53,9 +68,16 @@ ovn::gfx::WindowFrame DimFrame(const ovn::gfx::WindowFrame& frame, uint32_t perc
   return {reinterpret_cast<const uint8_t*>(pixels.data()), frame.width * 4, frame.width, frame.height, frame.changed};
 }
 
+bool MachineHasGraphicsAdapter() {
+  const std::vector<dxgi::AdapterDescription> adapters = dxgi::MachineAdapters();
+  return std::any_of(adapters.begin(), adapters.end(),
+                     [](const dxgi::AdapterDescription& a) { return a.kind == dxgi::AdapterKind::kGraphics; });
+}
+
 }  // namespace
 
-SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : params_(params) {
+SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params)
+    : params_(params), hasDevice_(params.softwareFallback != 0 || MachineHasGraphicsAdapter()) {
   if (params.context) context_ = *reinterpret_cast<ovn::gfx::GfxRenderContext* const*>(params.context);
   // A context of another library has no tables of ours; its renderer then binds none.
   const auto* ours = dynamic_cast<const RenderContext*>(context_);
@@ -64,6 +86,7 @@ SoftwareRenderer::SoftwareRenderer(const ovn::gfx::RendererParams& params) : par
 }
 
 ovn::gfx::GfxSurface* SoftwareRenderer::CreateSurface(uint32_t id, uint32_t width, uint32_t height) {
+  if (!hasDevice_) return nullptr;
   SoftwareSurface* surface = SoftwareSurface::Create(palette_, id, width, height);
   if (!surface) return nullptr;
   try {

@@ -60,6 +60,9 @@ class SoftwareRenderer final : public ovn::gfx::GfxRenderer, public ovn::gfx::Gf
   ~SoftwareRenderer() override = default;
 
   ovn::gfx::RendererParams params_;
+  // A renderer asked for without the software fallback draws through the machine's graphics adapter; on a machine
+  // without one it has no device and makes no surface. The software rasteriser of the fallback needs none.
+  bool hasDevice_ = true;
   ovn::gfx::GfxRenderContext* context_ = nullptr;  // the creator's; it outlives the renderer
   std::unique_ptr<EngineModeObject> modeObject_;
   std::atomic<bool> stopped_{false};

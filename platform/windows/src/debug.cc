@@ -27,7 +27,23 @@ ListenerStore& Listeners() {
   static auto* store = new ListenerStore;
   return *store;
 }
+// The controller's classes and the provider's registrations; the effective mask, read by every trace, is kept
+// apart so that a trace costs one load.
+struct TraceProvider {
+  std::mutex lock;
+  uint32_t enabled = 0;
+  uint32_t registrations = 0;
+};
+
+TraceProvider& Provider() {
+  static auto* provider = new TraceProvider;
+  return *provider;
+}
 std::atomic<uint32_t> g_traceMask{0};
+
+void PublishTraceMask(const TraceProvider& provider) {
+  g_traceMask.store(provider.registrations > 0 ? provider.enabled : 0, std::memory_order_relaxed);
+}
 
 void Deliver(const char* text) {
   const Listener* listener = g_listener.load(std::memory_order_acquire);
@@ -54,7 +70,24 @@ bool DebugListenerPresent() {
 }
 
 void SetTraceMask(uint32_t classes) {
-  g_traceMask.store(classes, std::memory_order_relaxed);
+  TraceProvider& provider = Provider();
+  const std::lock_guard guard(provider.lock);
+  provider.enabled = classes;
+  PublishTraceMask(provider);
+}
+
+void RegisterTraceProvider() {
+  TraceProvider& provider = Provider();
+  const std::lock_guard guard(provider.lock);
+  ++provider.registrations;
+  PublishTraceMask(provider);
+}
+
+void UnregisterTraceProvider() {
+  TraceProvider& provider = Provider();
+  const std::lock_guard guard(provider.lock);
+  if (provider.registrations > 0) --provider.registrations;
+  PublishTraceMask(provider);
 }
 uint32_t TraceMask() {
   return g_traceMask.load(std::memory_order_relaxed);

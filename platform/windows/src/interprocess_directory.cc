@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "injected_failure.h"
+
 namespace win32 {
 
 namespace {
@@ -28,6 +30,8 @@ bool MakePrivateLevel(const std::string& path) {
 }  // namespace
 
 std::string InterprocessDirectory(std::string_view windowsDirectory) {
+  // A test stands for a level that exists but cannot be made private (another user's, or not a directory).
+  if (detail::CallFails("InterprocessDirectory")) return {};
   if (windowsDirectory.size() < 2 || windowsDirectory[1] != ':' || !std::isalpha(windowsDirectory[0])) return {};
   std::string path = std::string(kMemoryFileSystem) + "/vdqx-" + std::to_string(::getuid());
   if (!MakePrivateLevel(path)) return {};

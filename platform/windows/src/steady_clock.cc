@@ -37,6 +37,10 @@ void AdvanceSteadyClock(int64_t nanoseconds) {
   g_heldNanoseconds.fetch_add(nanoseconds, std::memory_order_acq_rel);
 }
 
+void ReleaseSteadyClock() {
+  g_held.store(false, std::memory_order_release);
+}
+
 }  // namespace testing
 
 }  // namespace win32

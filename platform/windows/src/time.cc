@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "win32/steady_clock.h"
+
 namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
@@ -31,7 +33,8 @@ ULONGLONG GetTickCount64() {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-  count->QuadPart = MonotonicNanoseconds();
+  // The counter is the machine's steady clock, so a test that holds that clock decides what a span measures.
+  count->QuadPart = win32::SteadyClockNanoseconds();
   return TRUE;
 }
 

@@ -149,8 +149,9 @@ uint8_t* CacheStorage::NewNode(uint32_t nodeSize) {
 
 uint8_t* CacheStorage::TemporaryCopy(uint16_t handle, uint32_t length, uint32_t position) {
   TempNode*& list = tempLists_[handle % kTempLists];
+  // A copy serves again only at the length it was made for: an object that grew since is copied afresh.
   for (TempNode* node = list; node; node = node->next) {
-    if (node->handle == handle) return reinterpret_cast<uint8_t*>(node) + kNodeHeader;
+    if (node->handle == handle && node->length == length) return reinterpret_cast<uint8_t*>(node) + kNodeHeader;
   }
   const uint64_t nodeSize = uint64_t{kNodeHeader} + ((uint64_t{length} + 3) & ~uint64_t{3});
   if (nodeSize >= UINT32_MAX) return nullptr;

@@ -158,8 +158,9 @@ struct DropBits {
   void Put(Code) {}
 };
 
+// A sink with an output stops the call after the token with which its words reach stopAfterWords.
 template <typename Sink>
-uint32_t EncodeInput(LzCodecContext& context, std::span<const uint8_t> input, Sink& sink, size_t stopAfterBytes) {
+uint32_t EncodeInput(LzCodecContext& context, std::span<const uint8_t> input, Sink& sink, size_t stopAfterWords) {
   const auto literal = [&](uint8_t symbol, uint32_t model) {
     LzModel& m = context.models[model];
     sink.Put(LiteralCode(m, symbol));
@@ -170,7 +171,7 @@ uint32_t EncodeInput(LzCodecContext& context, std::span<const uint8_t> input, Si
   size_t i = 0;
   while (i < input.size()) {
     if constexpr (!std::is_same_v<Sink, DropBits>) {
-      if (sink.Bytes() >= stopAfterBytes) break;
+      if (i > 0 && sink.Words() >= stopAfterWords) break;
     }
     const uint8_t c = input[i];
     const uint8_t previous = position[-1];
@@ -230,7 +231,8 @@ int32_t LzEncode(LzCodecContext* context, std::span<const uint8_t> input, uint8_
     WrapPosition(*context);
     return 0;
   }
-  if (capacity < kSmallestOutput) return 0;
+  // The header takes its bytes before the smallest output; a smaller capacity would let the first token overrun.
+  if (capacity < kSmallestOutput + (context->headerPending ? kHeaderBytes : 0)) return 0;
   size_t start = 0;
   if (context->headerPending) {
     if (!LzCodecAllocBuffers(*context, context->windowSize, context->hashSize, context->blockLimit)) {
@@ -247,9 +249,9 @@ int32_t LzEncode(LzCodecContext* context, std::span<const uint8_t> input, uint8_
   if (!context->initialised) return kLzNoBuffers;
   // Bit 0 of an adaptive stream without header is 0.
   BitWriter sink(output, capacity, start, start == 0 ? 1 : 0);
-  // Once the stream is within 7 bytes of a whole word of the end, the token that is being written is the last.
-  const size_t stopAfter = (capacity - 7) / 8 * 8;
-  *consumed = EncodeInput(*context, input, sink, stopAfter);
+  // The token with which the words written reach (capacity - 7) / 8 is the last; a token takes at most 33 bits, so
+  // the stream still ends inside the capacity.
+  *consumed = EncodeInput(*context, input, sink, (capacity - 7) / 8);
   sink.Finish();
   WrapPosition(*context);
   return static_cast<int32_t>(sink.Bytes());

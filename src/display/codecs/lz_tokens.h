@@ -90,6 +90,8 @@ class BitWriter {
     fill_ = 0;
   }
   size_t Bytes() const { return written_ + (fill_ > 0 ? 1 : 0); }
+  // Whole 64-bit words of the output filled so far, counted from its first byte.
+  size_t Words() const { return written_ / 8; }
   bool Overflowed() const { return overflowed_; }
 
  private:

@@ -226,7 +226,8 @@ bool Display::DecodeAndRenderFrame(GfxDecoder* decoder, uint32_t codec, const ui
     blit.flags &= ~kBlitFlagDeviceBuffer;
   if (*pictureReady == 0) return true;
 
-  Profile drawTimer(nullptr, kProfileRender);
+  // The drawing is timed for the trace alone; the render accumulator is not the decode path's to feed.
+  ProfileCall drawTimer{nullptr, SteadyNowNs()};
   if (picture->GetInfo().description.pixelFormat == 0) picture->SetDescription(*frame);
   // Regions are cut to the rectangle: the buffer may be wider than the rectangle, and the rest of it is not ours.
   const uint32_t width = uint32_t(rectangle.Width());

@@ -236,6 +236,12 @@ HRESULT D3D12CopyEngine::CopyTextureRects(const std::string& name, ID3D11Device*
   if (!initialised_ && !Init(name, device, engineTexture, flags)) return E_FAIL;
   if (usingD3D12_ && !destination_) return E_FAIL;
   if (!ResolveCopyRects(rects, count)) return E_INVALIDARG;
+  // A call with nothing to copy from is refused before either way is tried: it is no failure of Direct3D 12.
+  const bool otherHasSource = other && (other->texture_ || (other->usingD3D12_ && other->destination_));
+  if (!source && !otherHasSource) {
+    TraceFailure(kOperation, name_, E_INVALIDARG);
+    return E_INVALIDARG;
+  }
   if (data && mapped_) Unmap();
   bool copied = false;
   HRESULT result = S_OK;

@@ -37,7 +37,9 @@ D3D12CopyEngine::D3D12CopyEngine(const CopyEngineParams& params)
       d3d11Fence_(params.d3d11Fence),
       tuning_(params.tuning) {
   usingD3D12_ = adapter_ && device_ && destination_;
-  destinationCreated_ = static_cast<bool>(destination_);
+  // A destination that the record's engine opened from its texture is that texture, which is mapped through the
+  // Direct3D 11 context; only one that an engine created is mapped as a Direct3D 12 resource.
+  destinationCreated_ = destination_ && (params.flags & kFlagCreateDestination);
 }
 
 D3D12CopyEngine::~D3D12CopyEngine() {
@@ -55,8 +57,8 @@ bool D3D12CopyEngine::Init(std::string name, ID3D11Device* device, ID3D11Texture
   flags_ = flags;
   texture_ = texture;
   name_ = std::move(name);
-  // A destination from a creation record stays the engine's; otherwise there is none yet.
-  destinationCreated_ = static_cast<bool>(destination_);
+  // A destination from a creation record stays as the record made it; otherwise there is none yet.
+  if (!destination_) destinationCreated_ = false;
   destinationIsBuffer_ = false;
   keepD3D12_ = (flags & kFlagKeepD3D12) != 0;
   if (tuning) tuning_ = *tuning;

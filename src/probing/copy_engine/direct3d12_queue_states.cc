@@ -6,7 +6,8 @@ namespace CopyEngine {
 
 void Direct3D12Queue::SetResourceState(ID3D12Resource* resource, UINT subresource, D3D12_RESOURCE_STATES state) {
   if (!states_ || !resource) return;
-  if (subresource > kMaxTrackedSubresource) {
+  // An index the resource does not have (the all-subresources value among them) is no state to keep.
+  if (subresource >= SubresourceCount(resource)) {
     TraceFailure("SetResourceState", name_, E_INVALIDARG);
     return;
   }
@@ -56,23 +57,22 @@ HRESULT Direct3D12Queue::TransitionState(const std::vector<TransitionRequest>& r
   }
   if (requests.empty()) return S_OK;
   std::vector<D3D12_RESOURCE_BARRIER> barriers;
+  // A barrier that is never recorded makes no state true, so what the generation stored for it is taken back.
+  const auto failed = [&](HRESULT result) {
+    for (auto it = barriers.rbegin(); it != barriers.rend(); ++it) {
+      (*states_)[it->Transition.pResource][it->Transition.Subresource] = it->Transition.StateBefore;
+    }
+    TraceFailure(kOperation, name_, result);
+    return result;
+  };
   for (const TransitionRequest& request : requests) {
     const HRESULT generated = TransitionStateGenerate(request.resource, request.state, request.subresource, barriers);
-    if (FAILED(generated)) {
-      // No barrier will make the earlier requests' states true, so they are not kept either.
-      for (auto it = barriers.rbegin(); it != barriers.rend(); ++it) {
-        (*states_)[it->Transition.pResource][it->Transition.Subresource] = it->Transition.StateBefore;
-      }
-      TraceFailure(kOperation, name_, generated);
-      return generated;
-    }
+    if (FAILED(generated)) return failed(generated);
   }
   if (barriers.empty()) return S_OK;
-  if (!currentList_) {
-    TraceFailure(kOperation, name_, E_FAIL);
-    return E_FAIL;
-  }
-  if (const HRESULT result = ResourceBarrier(barriers); FAILED(result)) return result;
+  if (!currentList_) return failed(E_FAIL);
+  if (const HRESULT result = ResourceBarrier(barriers); FAILED(result)) return failed(result);
+  // Recorded, the barriers are the list's: its submission makes the states true.
   return ExecuteCommandLists(mode);
 }
 

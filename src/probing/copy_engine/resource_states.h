@@ -3,6 +3,7 @@
 // every queue and engine of that kind on one device; and the owner of a shared handle. Collections neither keep
 // resources alive nor lock: their users run on one thread.
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,8 +16,13 @@ namespace CopyEngine {
 // Subresource index to tracked state, for each resource.
 using SharedResourcesStateCollection = std::unordered_map<ID3D12Resource*, std::vector<D3D12_RESOURCE_STATES>>;
 
-// The highest subresource index a collection holds: one below the all-subresources value.
-inline constexpr UINT kMaxTrackedSubresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES - 1;
+// How many subresources a resource has, and so how many states a collection holds for it: a buffer has one, a 2-D
+// texture one for each mip level of each array slice (the formats copied here have one plane).
+inline UINT SubresourceCount(ID3D12Resource* resource) {
+  const D3D12_RESOURCE_DESC description = resource->GetDesc();
+  if (description.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) return 1;
+  return std::max<UINT>(description.MipLevels, 1) * std::max<UINT>(description.DepthOrArraySize, 1);
+}
 
 struct TransitionRequest {
   ID3D12Resource* resource = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "probing/decoders/decode_param.h"
 
@@ -21,12 +22,20 @@ class IPreparedStream {
   virtual bool Decode() = 0;
 };
 
+// A frame that a single-frame test decoded, kept with what made it until it has been checked and saved.
+class IDecodedFrame {
+ public:
+  virtual ~IDecodedFrame() = default;
+  // Whether the frame equals the reference bitmap file.
+  virtual bool CompareBitmap(const std::string& referencePath) = 0;
+  virtual bool SaveBitmap(const std::string& path) = 0;
+};
+
 class IDecodeTester {
  public:
   virtual ~IDecodeTester() = default;
-  // True when a frame came back; it is then compared with the reference bitmap when the test asks for validation
-  // (a mismatch gives false) and saved when it names an output bitmap.
-  virtual bool DecodeSingleFrame(const DecodeParam& test) = 0;
+  // Reads the test's file and decodes it with a decoder opened and closed for it; null when no frame came back.
+  virtual std::unique_ptr<IDecodedFrame> DecodeSingleFrame(const DecodeParam& test) = 0;
   // None when the file cannot be read or is not the expected stream.
   virtual std::unique_ptr<IPreparedStream> ReadStream(const DecodeParam& test) = 0;
   // The decoder library's super-resolution calls; their results are passed on and not looked at.

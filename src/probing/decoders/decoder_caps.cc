@@ -1,6 +1,5 @@
 #include "probing/decoders/decoder_caps.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "probing/decoders/probe_log.h"
 #include "probing/registry_results.h"
 #include "trace/trace.h"
+#include "win32/steady_clock.h"
 
 namespace ovn::gfx::decoder {
 namespace {
@@ -19,9 +19,10 @@ constexpr uint32_t kSingleFrameCount = 1;
 
 template <typename Function>
 uint64_t RunTimed(Function&& function) {
-  const auto start = std::chrono::steady_clock::now();
+  constexpr int64_t kNsPerMs = 1'000'000;
+  const int64_t start = win32::SteadyClockNanoseconds();
   function();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<uint64_t>((win32::SteadyClockNanoseconds() - start) / kNsPerMs);
 }
 
 // One record on the calling thread; several on a thread each, joined in list order.
@@ -158,23 +159,32 @@ uint64_t DecoderCaps::RunStateGuardedTask(const DecodeParamList& tests, bool cac
   });
 }
 
-uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test, bool& frameDecoded) {
-  return RunTimed([&] { frameDecoded = decoder.DecodeSingleFrame(test); });
+uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test,
+                                std::unique_ptr<IDecodedFrame>& frame) {
+  return RunTimed([&] { frame = decoder.DecodeSingleFrame(test); });
 }
 
 void DecoderCaps::SingleFrameStep(const DecodeParam& test) {
-  bool decoded = false;
+  std::unique_ptr<IDecodedFrame> frame;
   uint64_t ms = 0;
   if (tester_)
-    ms = DecodeSingleFrameTimed(*tester_, test, decoded);
+    ms = DecodeSingleFrameTimed(*tester_, test, frame);
   else
     ProbeLog(ProbeLogError(), "%s: no decoder library", "ovn::gfx::decoder::DecoderCaps::DecodeSingleFrameImpl");
   DecodeResult result;
-  result.Supported = decoded;
+  result.Supported = frame != nullptr;
   result.NumberOfFrames = kSingleFrameCount;
   result.DecodeTimeInMs = static_cast<int64_t>(ms);
   result.FramePerSecond = kSingleFrameCount;
   SetResult(test.codec, test.format, result);
+  if (!frame) return;
+  if (test.validate && !frame->CompareBitmap(test.referenceBitmap)) {
+    ProbeLog(ProbeLogInfo(), "%s: bitmap validation failed for %s ( %s )", "operator ()", CodecIdToString(test.codec),
+             FormatIdToString(test.format));
+    const std::lock_guard lock(resultsLock_);
+    results_[test.codec][test.format].Supported = false;
+  }
+  if (!test.outputBitmap.empty()) frame->SaveBitmap(test.outputBitmap);
 }
 
 void DecoderCaps::StreamStep(const DecodeParam& test) {

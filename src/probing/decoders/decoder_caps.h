@@ -83,8 +83,9 @@ std::unique_ptr<IDecoderCaps> CreateDecoderCapsObject();
 // Frames times 1000 (in 32 bits) divided by the milliseconds; 0 for 0 ms.
 uint32_t ComputeFramesPerSecond(uint32_t frames, int64_t milliseconds);
 
-// A single-frame test decoded, in whole milliseconds: reading the file and opening and closing the decoder count.
-uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test, bool& frameDecoded);
+// A single-frame test decoded, in whole milliseconds: reading the file and opening and closing the decoder count,
+// checking and saving the frame do not.
+uint64_t DecodeSingleFrameTimed(IDecodeTester& decoder, const DecodeParam& test, std::unique_ptr<IDecodedFrame>& frame);
 
 // The probe operations on one process-wide probe object, for callers beside the probe runner. The two tests make
 // the object on first use; the questions answer 0 or false before that. It is destroyed at process exit, after its

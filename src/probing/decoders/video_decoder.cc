@@ -48,21 +48,28 @@ class PreparedStream final : public IPreparedStream {
   DecoderSetup setup_;
 };
 
+class DecodedFrame final : public IDecodedFrame {
+ public:
+  DecodedFrame(VideoDecoder decoder, std::shared_ptr<IDecodeBuffer> frame)
+      : decoder_(std::move(decoder)), frame_(std::move(frame)) {}
+  bool CompareBitmap(const std::string& referencePath) override {
+    return decoder_.CompareBitmap(frame_.get(), referencePath);
+  }
+  bool SaveBitmap(const std::string& path) override { return decoder_.SaveBitmap(frame_.get(), path); }
+
+ private:
+  VideoDecoder decoder_;  // its buffer manager owns the frame's texture
+  std::shared_ptr<IDecodeBuffer> frame_;
+};
+
 // The tests as the probe runs them, on xdecode.
 class XdecodeTester final : public IDecodeTester {
  public:
-  bool DecodeSingleFrame(const DecodeParam& test) override {
+  std::unique_ptr<IDecodedFrame> DecodeSingleFrame(const DecodeParam& test) override {
     VideoDecoder decoder;
-    const std::shared_ptr<IDecodeBuffer> frame = decoder.DecodeSingleFrame(test.path, SetupOf(test));
-    if (!frame) return false;
-    bool supported = true;
-    if (test.validate && !decoder.CompareBitmap(frame.get(), test.referenceBitmap)) {
-      ProbeLog(ProbeLogInfo(), "%s: bitmap validation failed for %s ( %s )", "operator ()", CodecIdToString(test.codec),
-               FormatIdToString(test.format));
-      supported = false;
-    }
-    if (!test.outputBitmap.empty()) decoder.SaveBitmap(frame.get(), test.outputBitmap);
-    return supported;
+    std::shared_ptr<IDecodeBuffer> frame = decoder.DecodeSingleFrame(test.path, SetupOf(test));
+    if (!frame) return nullptr;
+    return std::make_unique<DecodedFrame>(std::move(decoder), std::move(frame));
   }
   std::unique_ptr<IPreparedStream> ReadStream(const DecodeParam& test) override {
     PacketList packets;
@@ -160,6 +167,12 @@ bool VideoDecoder::DecodeStream(const PacketList& packets, const DecoderSetup& s
     }
   }
   xdecode::XdClose(context.handle);
+  // As for a single frame: the library accepts data that make no picture, and only a picture in the buffer shows
+  // that the decoder works.
+  if (accepted && context.buffer->GetInfo().stride == 0) {
+    DVQ_TRACE(DVQ_ERROR, "ovn::gfx::decoder::VideoDecoder::DecodeStream: no picture from %zu packets", packets.size());
+    return false;
+  }
   return accepted;
 }
 

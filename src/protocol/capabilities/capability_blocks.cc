@@ -94,6 +94,10 @@ uint32_t QxWriteAllCaps(uint8_t* output, uint32_t outputSize, const QxCapability
   return total;
 }
 
+uint32_t QxWriteAllCaps(const QxCapabilityRecord& record, uint8_t* output, uint32_t outputSize) {
+  return QxWriteAllCaps(output, outputSize, record);
+}
+
 void QxDumpCaps(const QxCapabilityRecord& record) {
   if (!trace::Enabled(trace::DVQ_INFO)) return;
   const auto& table = QxCapabilityTable();

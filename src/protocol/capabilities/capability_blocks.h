@@ -15,6 +15,8 @@ bool QxParseCaps(std::span<const uint8_t> data, QxCapabilityRecord& record);
 // Writes the record's present capabilities as one block and answers its size. Writes nothing when the output is null
 // or smaller than the size; answers 0 when no capability is present.
 uint32_t QxWriteAllCaps(uint8_t* output, uint32_t outputSize, const QxCapabilityRecord& record);
+// The same, for callers that name the record first.
+uint32_t QxWriteAllCaps(const QxCapabilityRecord& record, uint8_t* output, uint32_t outputSize);
 
 // Traces every capability of the record at information level.
 void QxDumpCaps(const QxCapabilityRecord& record);

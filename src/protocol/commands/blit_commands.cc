@@ -1,5 +1,6 @@
 #include "protocol/commands/blit_commands.h"
 
+#include "protocol/command_ids.h"
 #include "protocol/commands/handler_support.h"
 #include "protocol/commands/session_resources.h"
 #include "protocol/dispatcher.h"
@@ -14,10 +15,8 @@ using ovn::gfx::BlitNotification;
 using ovn::gfx::DrawOperation;
 using ovn::gfx::GfxSurface;
 
-constexpr uint8_t kScreenCopy = 0xA2;
 constexpr uint32_t kScreenCopyFlags = 2;
 constexpr uint8_t kBlitNotificationType = 23;
-constexpr uint8_t kBitBlt = 0xA3;
 constexpr uint32_t kBitBltFlags = 5;
 constexpr uint32_t kHighestIndexedMode = 9;
 constexpr uint32_t kNoBppIndex = 0xFFFFFFFF;
@@ -57,7 +56,7 @@ uint32_t Qx2CmdSrcToSrcBlt(QxSessionContext& session, QxScreenCopyParams& p) {
   const auto width = static_cast<uint32_t>(p.sourceRect.Width());
   const auto height = static_cast<uint32_t>(p.sourceRect.Height());
   BlitNotification notification;
-  const DrawOperation op{kScreenCopy, kScreenCopyFlags};
+  const DrawOperation op{QxCommandByte(QxCommand::kScrToScrBlt), kScreenCopyFlags};
   const uint32_t status = ForSurface<&GfxSurface::ScrToScrBlt>(
       session, "Qx2CmdSrcToSrcBlt", base::Point{p.destX, p.destY}, base::Point{p.sourceRect.left, p.sourceRect.top},
       width, height, p.rop, &notification, &op);
@@ -105,7 +104,8 @@ uint32_t Qx2CmdBitBlt(QxSessionContext& session, QxBitBltParams& p) {
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdBitBlt: the bitmap has no pixels");
     return kQxDone;
   }
-  const DrawOperation op{kBitBlt, kBitBltFlags, ColorModeToBppIndex(p.bitmap.description.colorMode)};
+  const DrawOperation op{QxCommandByte(QxCommand::kBitBlt), kBitBltFlags,
+                         ColorModeToBppIndex(p.bitmap.description.colorMode)};
   BlitNotification notification;
   ForSurface<&GfxSurface::BitBlt>(session, "Qx2CmdBitBlt", &p.sourceRect, &p.destRect, base::Point{p.destX, p.destY},
                                   p.sourceFlags, sourceSurface, p.bitmap.description, p.bitmap.bits,

@@ -5,6 +5,7 @@
 
 #include "base/checked.h"
 
+#include "protocol/command_ids.h"
 #include "protocol/commands/handler_support.h"
 #include "protocol/commands/session_resources.h"
 #include "protocol/dispatcher.h"
@@ -16,9 +17,6 @@ namespace {
 using ovn::gfx::DrawOperation;
 using ovn::gfx::GfxSurface;
 
-constexpr uint8_t kSolidFill = 0x9C;
-constexpr uint8_t kSolidFillNewColor = 0x9D;
-constexpr uint8_t kSolidFillNoClipping = 0x9E;
 constexpr uint32_t kFillOperationFlags = 2;
 constexpr uint8_t kClip = 1;
 constexpr uint8_t kNoClip = 0;
@@ -33,7 +31,7 @@ uint32_t Fill(QxSessionContext& session, const char* name, const QxRect& rect, u
 // Both new-colour fills hand the renderer the operation of the clipped one, and never fail the session. The
 // tracker keeps their colour for every later fill, so that it can tell a blacked-out monitor.
 uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillNewColorParams& p, uint8_t clip) {
-  const DrawOperation op{kSolidFillNewColor, kFillOperationFlags};
+  const DrawOperation op{QxCommandByte(QxCommand::kSolidFillNewColor), kFillOperationFlags};
   if (ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op) != kQxDone) return kQxDone;
   if (session.visReady) {
     session.visReady->SetCurrentFillColor(p.color.redOrIndex, p.color.green, p.color.blue);
@@ -132,11 +130,12 @@ bool validate_QX2_CHANGE_TEXT_BACKGROUND_COLOR(QxCommandStream& stream, QxColorP
 }
 
 uint32_t Qx2CmdSolidFill(QxSessionContext& session, QxFillParams& p) {
-  return Fill(session, "Qx2CmdSolidFill", p.rect, kClip, kSolidFill);
+  return Fill(session, "Qx2CmdSolidFill", p.rect, kClip, QxCommandByte(QxCommand::kSolidFill));
 }
 
 uint32_t Qx2CmdSolidFillWithOutClipping(QxSessionContext& session, QxFillParams& p) {
-  return Fill(session, "Qx2CmdSolidFillWithOutClipping", p.rect, kNoClip, kSolidFillNoClipping);
+  return Fill(session, "Qx2CmdSolidFillWithOutClipping", p.rect, kNoClip,
+              QxCommandByte(QxCommand::kSolidFillNoClipping));
 }
 
 uint32_t Qx2CmdSolidFillNewColor(QxSessionContext& session, QxFillNewColorParams& p) {

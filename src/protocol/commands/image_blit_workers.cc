@@ -6,6 +6,7 @@
 #include "base/checked.h"
 #include "display/forwarders.h"
 #include "display/sys_decode_buffer.h"
+#include "protocol/command_ids.h"
 #include "protocol/commands/video_blit_worker.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/bitmap_receive.h"
@@ -122,16 +123,20 @@ uint32_t GfxBitbltTrickWorkerAvoidCache(QxSessionContext& session, QxUncachedBit
 }
 
 bool ParseBitbltImageAvoidCache(QxCommandStream& stream, QxUncachedBitmapParams& p) {
-  return Qx2ReceiveUncachedBitmap(stream, p, 0xC2) || QxDataRejected(stream);
+  return Qx2ReceiveUncachedBitmap(stream, p, QxCommandByte(QxCommand::kBitbltImageAvoidCache)) ||
+         QxDataRejected(stream);
 }
 bool ParseExtendBitbltImageAvoidCache(QxCommandStream& stream, QxUncachedBitmapParams& p) {
-  return Qx2ReceiveUncachedBitmap(stream, p, 0xC3) || QxDataRejected(stream);
+  return Qx2ReceiveUncachedBitmap(stream, p, QxCommandByte(QxCommand::kExtendBitbltImageAvoidCache)) ||
+         QxDataRejected(stream);
 }
 bool ParseBitbltImageRegionAvoidCache(QxCommandStream& stream, QxUncachedBitmapParams& p) {
-  return Qx2ReceiveUncachedBitmap(stream, p, 0xC5) || QxDataRejected(stream);
+  return Qx2ReceiveUncachedBitmap(stream, p, QxCommandByte(QxCommand::kBitbltImageRegionAvoidCache)) ||
+         QxDataRejected(stream);
 }
 bool ParseBitbltImageAvoidCacheEx(QxCommandStream& stream, QxUncachedBitmapParams& p) {
-  return Qx2ReceiveUncachedBitmap(stream, p, 0xC8) || QxDataRejected(stream);
+  return Qx2ReceiveUncachedBitmap(stream, p, QxCommandByte(QxCommand::kBitbltImageAvoidCacheEx)) ||
+         QxDataRejected(stream);
 }
 
 uint32_t Qx2CmdPartialBitbltTrick(QxSessionContext& session, QxBitbltTrickParams& p) {

@@ -80,6 +80,9 @@ uint32_t AlphaPlanes(QxSessionContext& session, const QxMousePointerParams& p, P
   if (!p.alpha.bits || (colorBytes != 3 && colorBytes != 4) || !HasDepth(p.alpha, ovn::gfx::kColorMode8Bpp) ||
       !HasDepth(p.mask, ovn::gfx::kColorMode1Bpp))
     return kQxMissingData;
+  // The engine reads the mask over the alpha plane's area, at the mask's own stride.
+  const BitmapDescription& m = p.mask.description;
+  if (m.width < a.width || m.height < a.height) return kQxMissingData;
   uint32_t* pixels = PixelBlock(session, c.width, c.height);
   if (!pixels) return kQxNoMemory;
   std::memset(pixels, 0, size_t{c.width} * c.height * kPointerPixelBytes);
@@ -95,8 +98,7 @@ uint32_t AlphaPlanes(QxSessionContext& session, const QxMousePointerParams& p, P
     }
   }
   planes.color = {c.width, c.height, 32, c.width * kPointerPixelBytes, pixels};
-  const uint32_t maskStride = ((a.width + 31) / 8) & ~3u;
-  planes.mask = {a.width, a.height, 1, maskStride, p.mask.bits};
+  planes.mask = {a.width, a.height, 1, m.stride, p.mask.bits};
   return kQxDone;
 }
 

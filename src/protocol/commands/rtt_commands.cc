@@ -1,13 +1,14 @@
 #include "protocol/commands/rtt_commands.h"
 
+#include "protocol/command_ids.h"
 #include "protocol/command_stream.h"
 #include "protocol/dispatcher.h"
 
 namespace {
 
-constexpr uint8_t kInitiate = 0xC9;
-constexpr uint8_t kResponse = 0xCA;
-constexpr uint8_t kRequest = 0xCB;
+constexpr uint8_t kInitiate = QxCommandByte(QxCommand::kInitiateRtt);
+constexpr uint8_t kResponse = QxCommandByte(QxCommand::kRttPingResponse);
+constexpr uint8_t kRequest = QxCommandByte(QxCommand::kRttPingRequest);
 constexpr uint16_t kShortFormHeader = 2;
 constexpr uint16_t kMinHeader = 4;
 constexpr uint32_t kEntryHeader = 8;

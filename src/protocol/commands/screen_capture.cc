@@ -163,14 +163,18 @@ uint32_t Qx2CmdScreenCaptureRequest(QxSessionContext& session, QxScreenCapturePa
   auto& workers = session.captureWorkers->workers;
   std::erase_if(workers, [](const auto& entry) { return !entry.second->Running(); });
 
-  // The size is checked before anything is allocated for it: the renderer refuses what lies outside the surface.
+  // The rectangle is checked before anything is allocated for it: it must lie wholly inside surface 0, which the
+  // renderer captures, and fit the budget.
   const int64_t width = int64_t{p.right} - p.left, height = int64_t{p.bottom} - p.top;
+  const ovn::gfx::GfxSurface* desktop = session.display->GetSurface(0);
+  const bool inside = desktop && p.left >= 0 && p.top >= 0 && int64_t{p.right} <= int64_t{desktop->Width()} &&
+                      int64_t{p.bottom} <= int64_t{desktop->Height()};
   uint64_t held = 0;
   for (const auto& [id, worker] : workers)
     if (id != p.requestId) held += worker->PixelBytes();
   const uint64_t bytes =
       width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) * ScreenCaptureWorker::kBytesPerPixel : 0;
-  if (bytes == 0 || held + bytes > ScreenCaptureWorkers::kMaxPixelBytes ||
+  if (!inside || bytes == 0 || held + bytes > ScreenCaptureWorkers::kMaxPixelBytes ||
       (workers.size() >= ScreenCaptureWorkers::kMaxWorkers && !workers.contains(p.requestId))) {
     DVQ_TRACE(DVQ_ERROR, "Qx2CmdScreenCaptureRequest: capture %u of (%d, %d, %d, %d) refused", p.requestId, p.left,
               p.top, p.right, p.bottom);

@@ -150,9 +150,14 @@ const uint8_t* Qx2ExpandBitmapIntoBuf(QxCommandStream& object, BitmapDescription
     description.alphaFlags = alphaFlags;
     if (alphaFlags & ovn::gfx::kAlphaFlagPlane) {
       uint32_t colorLength = 0;
-      if (StreamReadVarUInt(object, colorLength) && colorLength <= object.reader.Remaining()) {
-        alphaPlane = object.reader.Rest().subspan(colorLength);
+      // Colour data longer than the object is malformed image data: nothing is decoded or drawn.
+      if (!StreamReadVarUInt(object, colorLength) || colorLength > object.reader.Remaining()) {
+        DVQ_TRACE(DVQ_ERROR, "Qx2ExpandBitmapIntoBuf: colour data of %u bytes in an object of %zu", colorLength,
+                  object.reader.Remaining());
+        RecordCodecStatus(session, ovn::gfx::CodecStatus::kMalformed);
+        return nullptr;
       }
+      alphaPlane = object.reader.Rest().subspan(colorLength);
       if (description.colorMode == ovn::gfx::kColorMode24Bpp) description.colorMode = ovn::gfx::kColorMode32Bpp;
     }
   }

@@ -1,22 +1,16 @@
 #include "protocol/images/cache_joins.h"
 
+#include "protocol/command_ids.h"
 #include "protocol/dispatcher.h"
 #include "protocol/images/decoded_bitmap_index.h"
 #include "protocol/session_context.h"
-
-namespace {
-
-// The complete forms of the cache commands.
-constexpr uint8_t kNewObjectComplete = 0xA6;
-constexpr uint8_t kExtendObjectComplete = 0xA8;
-
-}  // namespace
 
 uint32_t NewObject(QxSessionContext& session, QxCacheObjectParams& p) {
   ovn::gfx::cache::QxBitmapCache& cache = session.bitmapCache;
   if (!cache.IsConfigured()) return kQxFailed;
   const bool stored = cache.AddNewObject(p.data);
-  if (stored && session.currentCommand == kNewObjectComplete && cache.geometry.hashHandles) cache.AssignHashHandle();
+  if (stored && session.currentCommand == QxCommandByte(QxCommand::kCacheNewObject) && cache.geometry.hashHandles)
+    cache.AssignHashHandle();
   return kQxDone;
 }
 
@@ -26,7 +20,8 @@ uint32_t ExtendObject(QxSessionContext& session, QxCacheObjectParams& p) {
   if (status != ovn::gfx::cache::kCacheOk) return status;
   // A picture decoded from the object before it grew is not its picture any more.
   InvalidateDecodedBitmap(session, cache.NewestHandle());
-  if (session.currentCommand == kExtendObjectComplete && cache.geometry.hashHandles) cache.AssignHashHandle();
+  if (session.currentCommand == QxCommandByte(QxCommand::kCacheExtendObject) && cache.geometry.hashHandles)
+    cache.AssignHashHandle();
   return kQxDone;
 }
 

@@ -3,17 +3,20 @@
 #include <new>
 #include <vector>
 
+#include "protocol/command_ids.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
 
 namespace {
 
-enum UncachedCommand : uint8_t {
-  kStartWhole = 0xC2,     // one dirty region: the whole frame
-  kContinue = 0xC3,       // the next piece of the frame in progress
-  kStartRegions = 0xC5,   // a list of dirty regions
-  kStartExtended = 0xC8,  // an extra value, then as kStartRegions
-};
+// One dirty region: the whole frame.
+constexpr uint8_t kStartWhole = QxCommandByte(QxCommand::kBitbltImageAvoidCache);
+// The next piece of the frame in progress.
+constexpr uint8_t kContinue = QxCommandByte(QxCommand::kExtendBitbltImageAvoidCache);
+// A list of dirty regions.
+constexpr uint8_t kStartRegions = QxCommandByte(QxCommand::kBitbltImageRegionAvoidCache);
+// An extra value, then as kStartRegions.
+constexpr uint8_t kStartExtended = QxCommandByte(QxCommand::kBitbltImageAvoidCacheEx);
 constexpr uint16_t kRegionCountMask = 0x1F;
 constexpr uint16_t kRegionFlag = 0x8000;
 // Room behind the frame's bytes that the decoders may read.

@@ -21,6 +21,7 @@ constexpr uint32_t kMinFirstDeadlineMs = 50;
 constexpr uint32_t kMsPerFragment = 4;
 constexpr uint32_t kRetryMs = 100;
 constexpr uint32_t kOutputSlack = 1024;
+constexpr size_t kZeroedOutputBytes = 10;
 constexpr uint32_t kTrainingPiece = 16384;
 
 // Both contexts are opened alike, so that either can take the other's state.
@@ -54,6 +55,7 @@ void LossTolerantComponent::Reset() {
   pendingCount_ = 0;
   heldBytes_ = 0;
   received_.clear();
+  failed_.clear();
   applied_.RestartAt(0);
   activeCodec_ = 0;
   currentFrameId_ = 0;
@@ -169,7 +171,7 @@ LossTolerantComponent::Applied LossTolerantComponent::ApplyAnnouncement(const Pa
     body.ReadU64(key);
     body.ReadU16(fragmentCount);
     body.ReadU32(outputLength);
-    if (fragmentCount == 0 || key <= applied_.Base() || assemblies_.contains(key)) continue;
+    if (fragmentCount == 0 || key <= applied_.Base() || assemblies_.contains(key) || failed_.contains(key)) continue;
     if (!MakeAssembly(key, payload.frameId, fragmentCount)) result = Applied::kDropped;
   }
   return result;
@@ -188,7 +190,8 @@ LossTolerantComponent::Applied LossTolerantComponent::ApplyFragment(const Payloa
   if (index >= fragmentCount || outputLength > limits_.maxFrameOutput) return Applied::kRejected;
 
   auto found = assemblies_.find(key);
-  if ((found != assemblies_.end() && found->second.complete) || key <= applied_.Base()) return Applied::kDone;
+  if ((found != assemblies_.end() && found->second.complete) || key <= applied_.Base() || failed_.contains(key))
+    return Applied::kDone;
   FrameAssembly* assembly =
       found != assemblies_.end() ? &found->second : MakeAssembly(key, payload.frameId, fragmentCount);
   if (!assembly) return Applied::kDropped;
@@ -255,16 +258,44 @@ void LossTolerantComponent::FinishIfComplete(FrameAssembly& assembly, bool base,
   assembly.complete = true;
   completed = assembly.key;
   applied_.Add(assembly.key);
-  if (base) applied_.RestartAt(assembly.key);
-  if (!Decode(assembly)) return;
-  if (!assembly.dispatched && !assembly.output.empty()) {
+  if (base) {
+    applied_.RestartAt(assembly.key);
+    failed_.erase(failed_.begin(), failed_.upper_bound(assembly.key));
+  }
+  if (!Decode(assembly)) {
+    // Not dispatched and not acknowledged, as a frame that failed stays; only its key is kept.
+    RememberFailed(assembly.key);
+    Free(assemblies_.find(assembly.key));
+    return;
+  }
+  if (!assembly.dispatched && assembly.output) {
     assembly.dispatched = true;
-    DispatchFrame(std::span<const uint8_t>(assembly.output).first(assembly.outputLength));
+    DispatchFrame({assembly.output.get(), assembly.outputLength});
   }
   LossTolerantPacket packet;
   packet.FrameDone(assembly.key, !assembly.noFeed);
   SendAcknowledgement(packet);
   Free(assemblies_.find(assembly.key));
+}
+
+void LossTolerantComponent::RememberFailed(uint64_t key) {
+  failed_.insert(key);
+  if (failed_.size() <= limits_.maxFailedFrames) return;
+  auto end = failed_.begin();
+  std::advance(end, std::max<size_t>(failed_.size() / 4, 1));
+  failed_.erase(failed_.begin(), end);
+}
+
+// A decode's buffers count against the held bytes as the fragments do, and go with the assembly.
+bool LossTolerantComponent::Hold(FrameAssembly& assembly, uint64_t bytes) {
+  if (heldBytes_ + bytes > limits_.maxHeldBytes) {
+    DVQ_TRACE(DVQ_ERROR, "LossTolerant: no room to decode frame %llu (%llu bytes)",
+              static_cast<unsigned long long>(assembly.key), static_cast<unsigned long long>(bytes));
+    return false;
+  }
+  assembly.heldBytes += bytes;
+  heldBytes_ += bytes;
+  return true;
 }
 
 bool LossTolerantComponent::Decode(FrameAssembly& assembly) {
@@ -275,32 +306,45 @@ bool LossTolerantComponent::Decode(FrameAssembly& assembly) {
     if (codec_[activeCodec_] && codec_[other]) ovn::gfx::LzCodecCloneState(*codec_[activeCodec_], *codec_[other]);
     activeCodec_ = other;
   }
-  assembly.output.assign(size_t{assembly.outputLength} + kOutputSlack, 0);
+  uint64_t fragmentBytes = 0;
+  for (const FragmentSlot& slot : assembly.slots) fragmentBytes += slot.data.size();
+  // Uncompressed fragments are the output itself: too few of them fail before anything is allocated.
+  if (!assembly.compressed && fragmentBytes < assembly.outputLength) {
+    DVQ_TRACE(DVQ_ERROR, "LossTolerant: frame %llu has %llu of its %u bytes",
+              static_cast<unsigned long long>(assembly.key), static_cast<unsigned long long>(fragmentBytes),
+              assembly.outputLength);
+    return false;
+  }
+  const size_t outputSize = size_t{assembly.outputLength} + kOutputSlack;
+  if (!Hold(assembly, outputSize)) return false;
+  assembly.output = std::make_unique_for_overwrite<uint8_t[]>(outputSize);
+  const std::span<uint8_t> output(assembly.output.get(), outputSize);
+  std::fill_n(output.begin(), kZeroedOutputBytes, 0);
   uint32_t produced = 0;
   if (!assembly.compressed) {
     for (const FragmentSlot& slot : assembly.slots) {
-      const size_t take = std::min(slot.data.size(), assembly.output.size() - produced);
-      std::copy_n(slot.data.begin(), take, assembly.output.begin() + produced);
+      const size_t take = std::min(slot.data.size(), outputSize - produced);
+      std::copy_n(slot.data.begin(), take, output.begin() + produced);
       produced += static_cast<uint32_t>(take);
     }
-  } else if (!DecodeBlocks(assembly, produced, assembly.output)) {
-    assembly.output.clear();
+  } else if (!Hold(assembly, fragmentBytes) || !DecodeBlocks(assembly, produced, output)) {
     return false;
   }
   if (produced < assembly.outputLength) {
     DVQ_TRACE(DVQ_ERROR, "LossTolerant: frame %llu gave %u of %u bytes", static_cast<unsigned long long>(assembly.key),
               produced, assembly.outputLength);
-    assembly.output.clear();
     return false;
   }
-  if (!assembly.noFeed) Train(std::span<const uint8_t>(assembly.output).first(assembly.outputLength));
+  if (!assembly.noFeed) Train(output.first(assembly.outputLength));
   return true;
 }
 
 // The fragments joined are blocks {u16 decoded length, block}; the next block starts where the decoder stopped.
 bool LossTolerantComponent::DecodeBlocks(const FrameAssembly& assembly, uint32_t& produced, std::span<uint8_t> output) {
+  size_t fragmentBytes = 0;
+  for (const FragmentSlot& slot : assembly.slots) fragmentBytes += slot.data.size();
   std::vector<uint8_t> joined;
-  joined.reserve(assembly.heldBytes);
+  joined.reserve(fragmentBytes);
   for (const FragmentSlot& slot : assembly.slots) joined.insert(joined.end(), slot.data.begin(), slot.data.end());
   const ovn::gfx::LzCodecContext* codec = codec_[activeCodec_].get();
   base::ByteReader blocks(joined);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,8 +44,9 @@ inline constexpr uint32_t kNoFeed = 1u << 5;
 struct LossTolerantLimits {
   uint32_t maxAssemblies = 256;
   uint32_t maxPendingPayloads = 4096;
-  uint64_t maxHeldBytes = 64u << 20;    // fragments, slots and waiting payloads together
+  uint64_t maxHeldBytes = 64u << 20;    // fragments, slots, waiting payloads and a decode's buffers together
   uint32_t maxFrameOutput = 32u << 20;  // a frame's decoded length
+  uint32_t maxFailedFrames = 10000;     // keys of frames that failed to decode, kept so they are not collected again
 };
 
 class LossTolerantComponent {
@@ -80,7 +82,7 @@ class LossTolerantComponent {
     uint8_t codecSelector = 0;
     uint16_t seenUpTo = 0;  // one past the highest fragment index received
     bool decoded = false;
-    std::vector<uint8_t> output;
+    std::unique_ptr<uint8_t[]> output;  // output length + slack bytes, only while the frame is decoded
     bool noFeed = false;
     std::vector<FragmentSlot> slots;
     uint64_t heldBytes = 0;
@@ -108,6 +110,8 @@ class LossTolerantComponent {
   void FinishIfComplete(FrameAssembly& assembly, bool base, std::optional<uint64_t>& completed);
   bool Decode(FrameAssembly& assembly);
   bool DecodeBlocks(const FrameAssembly& assembly, uint32_t& produced, std::span<uint8_t> output);
+  bool Hold(FrameAssembly& assembly, uint64_t bytes);
+  void RememberFailed(uint64_t key);
   void Train(std::span<const uint8_t> output);
   void DispatchFrame(std::span<const uint8_t> commands);
   void RunWaitingPayloads();
@@ -129,6 +133,9 @@ class LossTolerantComponent {
   uint64_t heldBytes_ = 0;
   AppliedFrames applied_;
   std::set<uint64_t> received_;
+  // Complete frames whose decode failed: never dispatched nor acknowledged, and holding nothing; their later
+  // fragments are skipped as those of a finished frame.
+  std::set<uint64_t> failed_;
   uint32_t currentFrameId_ = 0;
   uint64_t ackCounter_ = 0;
   std::array<uint32_t, 2> decodedBytes_{};

@@ -79,9 +79,14 @@ BitmapProvider::~BitmapProvider() {
   while (!surfaces_.empty()) DestroySharedObject(surfaces_.begin()->first);
 }
 
-SHMSurfaceObjectBase* BitmapProvider::Find(const SharedSurfaceKey& key) {
+SharedSurfaceEntry* BitmapProvider::FindEntry(const SharedSurfaceKey& key) {
   const auto found = surfaces_.find(key);
-  return found == surfaces_.end() ? nullptr : found->second->object.get();
+  return found == surfaces_.end() ? nullptr : found->second.get();
+}
+
+SHMSurfaceObjectBase* BitmapProvider::Find(const SharedSurfaceKey& key) {
+  SharedSurfaceEntry* entry = FindEntry(key);
+  return entry ? entry->object.get() : nullptr;
 }
 
 bool BitmapProvider::CreateSharedObject(const SharedSurfaceKey& key, bool flag, uint32_t objectVersion,
@@ -125,6 +130,7 @@ bool BitmapProvider::CreateSharedObject(const SharedSurfaceKey& key, bool flag, 
     return false;
   }
   holder->objectVersion = objectVersion;
+  holder->serial = ++lastSerial_;
   names = {objectNames[0], objectNames[1]};
   surfaces_.emplace(key, std::move(holder));
   return true;
@@ -147,7 +153,9 @@ bool BitmapProvider::DestroySharedObject(const SharedSurfaceKey& key) {
 
 bool BitmapProvider::LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferLock& lock) {
   lock.timedOut = false;
-  SHMSurfaceObjectBase* object = Find(key);
+  lock.serial = 0;
+  SharedSurfaceEntry* entry = FindEntry(key);
+  SHMSurfaceObjectBase* object = entry ? entry->object.get() : nullptr;
   if (!object) return false;
   bip::interprocess_sharable_mutex* frameBufferLock = object->GetFrameBufferLock();
   if (!frameBufferLock) return false;
@@ -168,13 +176,19 @@ bool BitmapProvider::LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferLoc
   object->GetSurfaceInfo(info);
   lock.data = info.data;
   lock.stride = info.stride;
+  lock.serial = entry->serial;
   return true;
 }
 
-bool BitmapProvider::UnlockFrameBuffer(const SharedSurfaceKey& key) {
-  SHMSurfaceObjectBase* object = Find(key);
-  if (!object || !object->GetFrameBufferLock()) return false;
-  object->GetFrameBufferLock()->unlock();
+bool BitmapProvider::UnlockFrameBuffer(const SharedSurfaceKey& key, const FrameBufferLock& lock) {
+  SharedSurfaceEntry* entry = FindEntry(key);
+  // The locked instance was destroyed, and its lock with it; the one under the key now is not this writer's.
+  if (!entry || entry->serial != lock.serial || !entry->object || !entry->object->GetFrameBufferLock()) return false;
+  try {
+    entry->object->GetFrameBufferLock()->unlock();
+  } catch (const bip::interprocess_exception&) {
+    return false;
+  }
   return true;
 }
 

@@ -38,6 +38,8 @@ struct FrameBufferLock {
   bool timedOut = false;
   uint8_t* data = nullptr;
   uint32_t stride = 0;
+  // The instance that was locked: an instance made again under the same key is another one.
+  uint64_t serial = 0;
 };
 
 // The largest side of a shared surface: its frame buffer stays within 32-bit sizes.
@@ -56,7 +58,8 @@ class BitmapProvider {
   bool CreateSharedObject(const SharedSurfaceKey& key, bool flag, uint32_t objectVersion, SharedObjectNames& names);
   bool DestroySharedObject(const SharedSurfaceKey& key);
   bool LockFrameBuffer(const SharedSurfaceKey& key, FrameBufferLock& lock);
-  bool UnlockFrameBuffer(const SharedSurfaceKey& key);
+  // Unlocks what lock took; false, and nothing unlocked, when that instance is no longer the one under key.
+  bool UnlockFrameBuffer(const SharedSurfaceKey& key, const FrameBufferLock& lock);
   bool NotifyUpdate(const SharedSurfaceKey& key, std::vector<uint32_t>& processIds);
   bool RemoveClientProcess(uint32_t processId);
   void SetSurfaceDestroyed(const SharedSurfaceKey& key);
@@ -71,9 +74,11 @@ class BitmapProvider {
 
  private:
   SHMSurfaceObjectBase* Find(const SharedSurfaceKey& key);
+  SharedSurfaceEntry* FindEntry(const SharedSurfaceKey& key);
 
   std::string segmentBaseName_;
   std::map<SharedSurfaceKey, std::unique_ptr<SharedSurfaceEntry>> surfaces_;
+  uint64_t lastSerial_ = 0;
   SharedMemoryObject<SHMControlBuffer> control_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <boost/interprocess/exceptions.hpp>
+
 #include "shared_surfaces/service_trace.h"
 #include "win32/interprocess_directory.h"
 #include "win32/process.h"
@@ -46,8 +48,11 @@ std::string NativeSharedDirectory() {
 
 namespace boost::interprocess::ipcdetail {
 
+// Without a directory private to the user there is no place for a named object: the library's paths would start
+// at the root of the file system. Every creation and opening fails instead, as the library's own error.
 void get_shared_dir(std::string& shared_dir) {
   shared_dir = gbuffer::NativeSharedDirectory();
+  if (shared_dir.empty()) throw interprocess_exception(error_info(path_error));
 }
 
 }  // namespace boost::interprocess::ipcdetail

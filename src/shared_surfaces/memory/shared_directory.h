@@ -11,7 +11,8 @@ inline constexpr const char* kDefaultSharedDirectory = "C:\\Windows\\Temp";
 
 // The Windows form of the directory.
 std::string SharedDirectory();
-// Where the library finds it.
+// Where the library finds it; empty when no directory private to the user can be made there, and then the service
+// does not start and the library's named objects cannot be made or opened.
 std::string NativeSharedDirectory();
 
 }  // namespace gbuffer

@@ -188,6 +188,8 @@ class SHMSurfaceObjectImplV2 : public SHMSurfaceObject<Kind, HeaderV2> {
 // A shared surface as its holder keeps it: the object must go before its segment.
 struct SharedSurfaceEntry {
   uint32_t objectVersion = 0;
+  // Tells this instance from one made later under the same key.
+  uint64_t serial = 0;
   std::unique_ptr<SHMSurfaceObjectBase> object;
   std::unique_ptr<ManagedSharedMemoryObjectBase> segment;
 

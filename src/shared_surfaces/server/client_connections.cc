@@ -39,11 +39,11 @@ bool GBufferServerOha::OnConnectHandler(const ConnectV4Data& data) {
 
   std::string answer;
   const bool admitted = validator_ && validator_(data.clientId, data.moduleName, data.credential, answer);
-  const MainLock lock(mainLock_);
   if (!admitted) {
     TraceLine(true, "%s:: failed to validate connection, clientId %d, contextId %d\n", function, data.clientId,
               data.contextId);
-    // The refusal is answered on a queue of its own; what the server holds stays as it was.
+    // The refusal is answered on a queue of its own and touches no table, so it is sent without the main lock: a
+    // queue that nobody empties holds up this listener for the send's time-out, never the display's calls.
     try {
       GenericIpc::IpcCall refusal(data.ipcName, nullptr, GenericIpc::QueueMode::kOpen, GenericIpc::kSendTimeoutMs);
       refusal.send(ConnectResponseCommand(nullptr, data.contextId, std::string()).SerializeCommand());
@@ -52,6 +52,7 @@ bool GBufferServerOha::OnConnectHandler(const ConnectV4Data& data) {
     return false;
   }
 
+  const MainLock lock(mainLock_);
   bool madeEntry = false;
   auto client = clients_.find(data.clientId);
   if (client == clients_.end()) {

@@ -142,6 +142,11 @@ bool GBufferServerOha::HasOlderWayContext(const ClientEntry& client) const {
 IGBufferOha* StartServer(IBitmap* owner, ConnectionValidator validator) {
   ProcessWideServer& state = TheServer();
   const std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.server.load() && NativeSharedDirectory().empty()) {
+    TraceLine(true, "%s:: the shared directory %s cannot be made private to this user; no surface is shared\n",
+              "gbuffer::StartServer", SharedDirectory().c_str());
+    return nullptr;
+  }
   if (!state.server.load()) {
     try {
       state.owner = std::make_shared<GBufferServerOha>(owner, std::move(validator), std::string());

@@ -80,14 +80,18 @@ bool GBufferServerOha::UpdateSurfaceHandler(std::vector<SharedSurfaceKey> keys) 
                 key.left, key.top, key.right, key.bottom);
       return false;
     }
-    if (!owner_->CopyBitmap(key.surfaceId, key.Region(), false, lock.data, lock.stride, first ? 1 : 0))
+    // An instance of no area has nothing to copy, and the owner would read an empty region as the whole surface.
+    if (!key.Region().IsEmpty() &&
+        !owner_->CopyBitmap(key.surfaceId, key.Region(), false, lock.data, lock.stride, first ? 1 : 0))
       TraceLine(true, "%s:: CopyBitmap failed for surfaceId %d, region {%d,%d,%d,%d}\n", function, key.surfaceId,
                 key.left, key.top, key.right, key.bottom);
     copy.unlock();
+    // Once the copy lock is gone the instance may be destroyed and made again under the same key: the unlock
+    // reaches only the instance that this update locked.
     bool unlocked = false;
     {
       const MainLock main(mainLock_);
-      unlocked = provider_ && provider_->UnlockFrameBuffer(key);
+      unlocked = provider_ && provider_->UnlockFrameBuffer(key, lock);
     }
     if (!unlocked) {
       TraceLine(true, "%s:: UnlockFrameBuffer failed for surfaceId %d, region {%d,%d,%d,%d}\n", function, key.surfaceId,

@@ -9,14 +9,14 @@ extern "C" {
 
 int StringListReserve(TelemetryStringList** list, uint64_t n) {
   if (!list) return 0;
+  const auto bytes = base::CheckedMul<uint64_t>(n, sizeof(TelemetryStringListItem));
+  if (!bytes || (*list && n < (*list)->count)) return 0;
   const bool created = *list == nullptr;
   if (created) {
     *list = static_cast<TelemetryStringList*>(std::calloc(1, sizeof(TelemetryStringList)));
     if (!*list) return 0;
   }
   TelemetryStringList* const target = *list;
-  const auto bytes = base::CheckedMul<uint64_t>(n, sizeof(TelemetryStringListItem));
-  if (n < target->count || !bytes) return 0;
   auto* items =
       static_cast<TelemetryStringListItem*>(target->items ? std::realloc(target->items, *bytes ? *bytes : 1)
                                                           : std::calloc(n ? n : 1, sizeof(TelemetryStringListItem)));

@@ -285,6 +285,41 @@ TEST(LzAdaptiveStream, AnOutputThatFillsUpStopsAfterAToken) {
   EXPECT_EQ(Bytes(produced, produced + consumed), Bytes(input.begin(), input.begin() + consumed));
 }
 
+// Bytes 1 to 40 never hit the check table but at the first byte (history 0, check 0), so on a fresh model the
+// stream is the marker bit (or the 15-byte header), 9 bits for the first byte and 8 for each next one. The encoder
+// stops after the token with which the whole words of output reach (capacity - 7) / 8.
+TEST(LzAdaptiveStream, AnOutputStopsAfterTheTokenThatFillsItsLastWord) {
+  struct Case {
+    bool header;
+    uint32_t capacity;
+    uint32_t consumed;
+    int32_t written;
+  };
+  const Case cases[] = {
+      {false, 23, 16, 17},  // 2 words: 8k + 2 bits reach 128 with the 16th byte
+      {false, 31, 24, 25},  // 3 words
+      {false, 30, 16, 17},  // (30 - 7) / 8 is still 2
+      {true, 31, 9, 25},    // 15 + k whole bytes reach 3 words with the 9th byte
+      {true, 30, 0, 0},     // no room for the header and the smallest output
+  };
+  Bytes input(40);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << (c.header ? " with header" : ""));
+    const auto encoder = c.header ? LzCodecCreate(false, kWindow, kHash, kBlockLimit, 1, kPeriod)
+                                  : LzCodecOpen(false, kWindow, kHash, kBlockLimit, 1, kPeriod);
+    ASSERT_TRUE(encoder);
+    Bytes stream(c.capacity + 8, 0xEE);
+    uint32_t consumed = 99;
+    bool headerWritten = false;
+    EXPECT_EQ(LzEncode(encoder.get(), input, stream.data(), c.capacity, &consumed, &headerWritten), c.written);
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(headerWritten, c.header && c.written > 0);
+    EXPECT_EQ(encoder->headerPending, c.header && c.written == 0);
+    EXPECT_EQ(stream[c.capacity], 0xEE);
+  }
+}
+
 TEST(LzAdaptiveStream, HeaderErrors) {
   const auto decoder = LzCodecCreate(true, kWindow, kHash, kBlockLimit, 1, kPeriod);
   uint32_t used = 0;

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/metrics.h"
 #include "renderer_double.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -59,6 +60,35 @@ TEST_F(DecodeContextsTest, AsManyHardwareDecodersAsTheLimitMayRunAndTheNextIsSof
   EXPECT_EQ(ovn::gfx::Metrics().hardwareDecoders.load(), 3);
   EXPECT_EQ(ovn::gfx::Metrics().softwareDecoders.load(), 1);
   EXPECT_EQ(renderer.decodersInUse, 4);
+}
+
+TEST_F(DecodeContextsTest, TheFrameStatisticsTellWhetherMoreThanOneHardwareDecoderRuns) {
+  const auto multiple = [&] {
+    ovn::gfx::FrameStatistics stats{};
+    display->Flush(ovn::gfx::kFlushNormal, nullptr, &stats);
+    return stats.multipleHwDecoders;
+  };
+  renderer.hardwareLimit = 1;
+  EXPECT_EQ(multiple(), 0);
+  ASSERT_TRUE(Frame(kH264, {0, 0, 40, 30}));
+  EXPECT_EQ(multiple(), 0);
+  ASSERT_TRUE(Frame(kH264, {50, 0, 90, 30}));
+  EXPECT_EQ(multiple(), 1);
+  ASSERT_TRUE(Frame(kH264, {100, 0, 140, 30}));  // over the limit: software
+  EXPECT_TRUE(display->CmdDeleteContext(base::Rect{0, 0, 40, 30}));
+  EXPECT_EQ(multiple(), 0);  // one hardware decoder and one in software
+}
+
+TEST_F(DecodeContextsTest, TheDecodeTimeGoesToTheCodecAndTheDrawingIsTimedForTheTrace) {
+  constexpr int64_t kMs = 1'000'000;
+  const win32::testing::HeldSteadyClock held;
+  renderer.costs = {3 * kMs, 7 * kMs};
+  const telemetry_testing::TraceLines traces(trace::DVQ_INFO);
+  ASSERT_TRUE(Frame(kH264, {0, 0, 40, 30}, {{0, 0, 20, 30}, {20, 0, 40, 30}}));
+  EXPECT_EQ(renderer.Timing().h264Time.totalNs, 3 * kMs);
+  EXPECT_EQ(renderer.Timing().renderTime.totalNs, 0);
+  EXPECT_EQ(traces.CountContaining("DecodeAndRender: D3D11_H264 decoded in 3 ms"), 1u);
+  EXPECT_EQ(traces.CountContaining("DecodeAndRender: drawn in 14 ms"), 1u);
 }
 
 TEST_F(DecodeContextsTest, AContextIsMadeOnceAndDrawsEachFrame) {

@@ -11,8 +11,19 @@
 
 #include "display/sys_decode_buffer.h"
 #include "gfx/renderer.h"
+#include "win32/steady_clock.h"
 
 namespace videotest {
+
+// What decoding a frame and drawing an image take on the machine's steady clock, which a test that wants times holds.
+struct Costs {
+  int64_t decodeNs = 0;
+  int64_t blitNs = 0;
+};
+
+inline void Spend(int64_t nanoseconds) {
+  if (nanoseconds) win32::testing::AdvanceSteadyClock(nanoseconds);
+}
 
 struct ImageBlit {
   uint32_t surface = 0;
@@ -27,8 +38,8 @@ struct ImageBlit {
 class RecordingSurface final : public ovn::gfx::GfxSurface {
  public:
   RecordingSurface(uint32_t id, uint32_t width, uint32_t height, std::vector<ImageBlit>& blits,
-                   const std::set<int32_t>& failingSourceX)
-      : id_(id), width_(width), height_(height), blits_(blits), failingSourceX_(failingSourceX) {}
+                   const std::set<int32_t>& failingSourceX, const Costs& costs)
+      : id_(id), width_(width), height_(height), blits_(blits), failingSourceX_(failingSourceX), costs_(costs) {}
   void Release() override { delete this; }
   bool Initialize(uint32_t, uint32_t, uint32_t, uint32_t) override { return true; }
   uint32_t Id() const override { return id_; }
@@ -58,6 +69,7 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
   }
   bool BitBltImage(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
                    ovn::gfx::IDecodeBuffer* buffer, const ovn::gfx::BlitImageParams* params) override {
+    Spend(costs_.blitNs);
     uint32_t color = 0;
     if (buffer && buffer->Data()) color = *reinterpret_cast<const uint32_t*>(buffer->Data()) & 0xFFFFFF;
     blits_.push_back({id_, destination, source, width, height, color, params ? params->flags : 0});
@@ -69,12 +81,13 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
   uint64_t lastPoint_ = 0;
   std::vector<ImageBlit>& blits_;
   const std::set<int32_t>& failingSourceX_;
+  const Costs& costs_;
 };
 
 class FakeDecoder final : public ovn::gfx::GfxDecoder {
  public:
   FakeDecoder(uint32_t type, uint32_t codec, uint32_t colorFormat, base::Rect rectangle, ovn::gfx::IDecodeBuffer* out,
-              bool fails, bool ready, uint32_t color)
+              bool fails, bool ready, uint32_t color, const Costs& costs)
       : type_(type),
         codec_(codec),
         colorFormat_(colorFormat),
@@ -82,12 +95,14 @@ class FakeDecoder final : public ovn::gfx::GfxDecoder {
         out_(out),
         fails_(fails),
         ready_(ready),
-        color_(color) {}
+        color_(color),
+        costs_(costs) {}
   void Release() override { delete this; }
   bool Initialize(uint32_t, const base::Rect&, const void*, ovn::gfx::IDecodeBuffer*) override { return true; }
   bool Terminate() override { return true; }
   ovn::gfx::IDecodeBuffer* Decode(const uint8_t*, uint32_t, float, const ovn::gfx::DecodeRegion*, uint8_t, uint8_t,
                                   uint8_t* pictureReady) override {
+    Spend(costs_.decodeNs);
     if (fails_) return nullptr;
     *pictureReady = ready_ ? 1 : 0;
     out_->Resize(uint32_t(rectangle_.Width()), uint32_t(rectangle_.Height()), ovn::gfx::kPixelFormat32Bit);
@@ -108,6 +123,7 @@ class FakeDecoder final : public ovn::gfx::GfxDecoder {
   ovn::gfx::IDecodeBuffer* out_;
   bool fails_, ready_;
   uint32_t color_;
+  const Costs& costs_;
 };
 
 // Hardware decoders paint green, software ones blue.
@@ -128,6 +144,7 @@ class RendererDouble final : public ovn::gfx::GfxRenderer, public ovn::gfx::GfxR
   std::set<uint32_t> failingTypes;
   bool picturesReady = true;
   std::set<int32_t> failingSourceX;
+  Costs costs;
 
   // What a test reads.
   std::vector<Request> requests;
@@ -136,13 +153,14 @@ class RendererDouble final : public ovn::gfx::GfxRenderer, public ovn::gfx::GfxR
 
   void Release() override {}
   ovn::gfx::GfxSurface* CreateSurface(uint32_t id, uint32_t width, uint32_t height) override {
-    return new RecordingSurface(id, width, height, blits, failingSourceX);
+    return new RecordingSurface(id, width, height, blits, failingSourceX, costs);
   }
   int32_t Present(uint32_t, uint64_t, ovn::gfx::GfxSurface*) override { return ovn::gfx::kPresentOk; }
   void DestroySurface(ovn::gfx::GfxSurface*) override {}
   uint32_t Kind() const override { return ovn::gfx::kRendererKindSoftwareWindow; }
   ovn::gfx::GfxRenderTarget* RenderTarget() override { return this; }
   ovn::gfx::FrameTimingRecord* FrameTiming() override { return &timing_; }
+  const ovn::gfx::FrameTimingRecord& Timing() const { return timing_; }
   ovn::gfx::GfxDecoder* CreateDecoder(uint32_t codec, uint32_t colorFormat, const base::Rect& rectangle, float,
                                       ovn::gfx::IDecodeBuffer* decodeBuffer, bool allowHardware,
                                       ovn::gfx::GfxSurface*) override {
@@ -150,7 +168,7 @@ class RendererDouble final : public ovn::gfx::GfxRenderer, public ovn::gfx::GfxR
     if (allowHardware && hardwareCreationFails) return nullptr;
     const uint32_t type = allowHardware ? HardwareType(codec) : SoftwareType(codec);
     return new FakeDecoder(type, codec, colorFormat, rectangle, decodeBuffer, failingTypes.contains(type),
-                           picturesReady, allowHardware ? kHardwareColor : kSoftwareColor);
+                           picturesReady, allowHardware ? kHardwareColor : kSoftwareColor, costs);
   }
   void DecoderUsage(uint32_t, bool, int32_t change) override { decodersInUse += change; }
   bool Capture(const base::Rect&, std::span<uint8_t>) override { return false; }

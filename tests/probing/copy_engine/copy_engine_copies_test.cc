@@ -200,14 +200,26 @@ TEST_F(CopiesTest, MissingRectanglesCopyTheWholeTextureOnlyWhenAsked) {
   EXPECT_EQ(Pixels(whole), Expected({{0, 0, kWidth, kHeight}}, kSamePosition, kSamePosition));
 }
 
+// Refused before either way is tried, a call without a source leaves the engine on the Direct3D 12 way.
 TEST_F(CopiesTest, ACallWithoutASourceIsRefused) {
-  D3D12CopyEngine engine;
   const RECT rect{0, 0, 4, 4};
-  EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1, 0),
+  D3D12CopyEngine direct3D11;
+  EXPECT_EQ(direct3D11.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1, 0),
             E_INVALIDARG);
+  D3D12CopyEngine engine;
   EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, nullptr, &rect, 1,
                                     kBufferDestination),
             E_INVALIDARG);
+  D3D12CopyEngine empty;
+  EXPECT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), nullptr, &empty, &rect, 1,
+                                    kBufferDestination),
+            E_INVALIDARG);
+  EXPECT_TRUE(engine.UsingD3D12());
+  ASSERT_EQ(engine.CopyTextureRects("nosource", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &rect, 1,
+                                    kBufferDestination),
+            S_OK);
+  EXPECT_TRUE(engine.UsingD3D12());
+  EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
 }
 
 TEST_F(CopiesTest, OtherVendorsCopyTheDirect3D11WayWithoutADirect3D12Device) {
@@ -260,22 +272,36 @@ TEST_F(CopiesTest, MappingAMappedEngineGivesTheSameMapping) {
   EXPECT_EQ(secondPitch, firstPitch);
 }
 
+// The second engine maps the shared destination as the first made it: a created buffer directly, a destination
+// opened from the texture through the texture.
 TEST_F(CopiesTest, TwoEnginesSharingARecordCopyIntoOneDestination) {
-  auto first = std::make_unique<D3D12CopyEngine>();
-  ASSERT_TRUE(first->Init("first", device_.Get(), engineTexture_.Get(), kBufferDestination));
-  CopyEngineParams params;
-  first->GetSharedParams(params);
-  D3D12CopyEngine second(params);
-  const RECT left{0, 0, 10, 10};
-  ASSERT_EQ(first->CopyTextureRects("first", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &left, 1,
-                                    kBufferDestination),
-            S_OK);
-  first.reset();
-  const RECT right{20, 20, 30, 30};
-  ASSERT_EQ(second.CopyTextureRects("second", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &right, 1,
-                                    kBufferDestination),
-            S_OK);
-  EXPECT_EQ(Pixels(second), Expected({left, right}, kSamePosition, kSamePosition));
+  for (const uint32_t flags : {kBufferDestination, kTextureDestination}) {
+    SCOPED_TRACE(flags);
+    auto first = std::make_unique<D3D12CopyEngine>();
+    ASSERT_TRUE(first->Init("first", device_.Get(), engineTexture_.Get(), flags));
+    CopyEngineParams params;
+    first->GetSharedParams(params);
+    D3D12CopyEngine second(params);
+    const RECT left{0, 0, 10, 10};
+    ASSERT_EQ(
+        first->CopyTextureRects("first", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &left, 1, flags),
+        S_OK);
+    first.reset();
+    const RECT right{20, 20, 30, 30};
+    void* data = nullptr;
+    UINT pitch = 0;
+    ASSERT_EQ(second.CopyTextureRects("second", device_.Get(), engineTexture_.Get(), source_.Get(), nullptr, &right, 1,
+                                      kSamePosition, kSamePosition, flags, &data, &pitch),
+              S_OK);
+    EXPECT_TRUE(second.UsingD3D12());
+    EXPECT_EQ(second.DestinationCreated(), (flags & kFlagCreateDestination) != 0);
+    ASSERT_TRUE(data);
+    for (const auto& [x, y] : {std::pair<UINT, UINT>{0, 0}, {9, 9}, {20, 20}, {29, 29}, {15, 15}}) {
+      EXPECT_EQ(PixelAt(data, pitch, x, y), Expected({left, right}, kSamePosition, kSamePosition)[y * kWidth + x])
+          << x << "," << y;
+    }
+    second.Unmap();
+  }
 }
 
 TEST_F(CopiesTest, AnEngineOnAnotherDeviceOpensTheDestinationByHandle) {
@@ -384,6 +410,124 @@ TEST_F(CopiesTest, OtherQueuesWaitOnTheGpuForTheCopiesThatExecuteAllSubmitted) {
   EXPECT_EQ(PixelAt(data, mappedPitch, 15, 15), Pattern(15, 15, kSourceSeed));
   EXPECT_EQ(PixelAt(data, mappedPitch, 16, 16), 0u);
   engine.Unmap();
+}
+
+// What the Direct3D 11 context was given before the copy reaches the source first: both Direct3D 12 forms that take a
+// Direct3D 11 source wait on the CPU for the context.
+TEST_F(CopiesTest, ADirect3D12CopyWaitsForWhatTheDirect3D11ContextWasGiven) {
+  const ComPtr<ID3D11DeviceContext> context = ContextOf(device_.Get());
+  for (const bool textureForm : {true, false}) {
+    SCOPED_TRACE(textureForm ? "texture form" : "resource form");
+    D3D12CopyEngine engine;
+    auto texture = MakeTexture(device_.Get(), kWidth, kHeight, 0);
+    ASSERT_TRUE(engine.Init("waits", device_.Get(), texture.Get(), kBufferDestination));
+    d3d::testing::HoldQueue(context.Get());
+    const uint32_t later = Pattern(1, 1, textureForm ? 9 : 10);
+    const std::vector<uint32_t> pixels(size_t{kWidth} * kHeight, later);
+    context->UpdateSubresource(source_.Get(), 0, nullptr, pixels.data(), kWidth * 4, 0);
+    std::thread gpu([&context] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      d3d::testing::ReleaseQueue(context.Get());
+    });
+    const RECT rect{0, 0, 8, 8};
+    void* data = nullptr;
+    UINT pitch = 0;
+    const HRESULT copied =
+        textureForm
+            ? engine.CopyTextureRects("waits", device_.Get(), texture.Get(), source_.Get(), nullptr, &rect, 1, 0, 0,
+                                      kBufferDestination, &data, &pitch)
+            : engine.CopyTextureRects(engine.Destination(), source_.Get(), nullptr, &rect, 1, 0, 0, &data, &pitch);
+    gpu.join();
+    ASSERT_EQ(copied, S_OK);
+    EXPECT_TRUE(engine.UsingD3D12());
+    EXPECT_EQ(PixelAt(data, pitch, 3, 4), later);
+    engine.Unmap();
+  }
+}
+
+// The last engine to let the queue manager go takes its batched copies out with it: they are submitted and waited
+// for before the queues go.
+TEST_F(CopiesTest, TheLastOwnerOfTheQueuesSubmitsWhatWasBatched) {
+  constexpr UINT kCopies = 30;
+  auto engine = std::make_unique<D3D12CopyEngine>();
+  ASSERT_TRUE(engine->Init("drain", device_.Get(), engineTexture_.Get(), kBufferDestination));
+  const ComPtr<ID3D12Resource> destination(engine->Destination());
+  const ComPtr<ID3D12Resource> upload =
+      MakeUploadPicture(engine->D3D12Device(), kWidth, kHeight, engine->RowPitch(), kSourceSeed);
+  for (UINT row = 0; row < kCopies; ++row) {
+    const RECT line{0, static_cast<LONG>(row), kWidth, static_cast<LONG>(row) + 1};
+    ASSERT_EQ(engine->CopyTextureRects(destination.Get(), upload.Get(), &line, 1, kSamePosition, kSamePosition,
+                                       std::nullopt, ExecuteMode::Batched),
+              S_OK);
+  }
+  ASSERT_EQ(engine->GetDefaultCommandQueue().GetCommandListState(), CommandListState::Recording);
+  const UINT pitch = engine->RowPitch();
+  engine.reset();
+  void* data = nullptr;
+  ASSERT_EQ(destination->Map(0, nullptr, &data), S_OK);
+  for (const UINT row : {0u, 17u, kCopies - 1}) EXPECT_EQ(PixelAt(data, pitch, 5, row), Pattern(5, row, kSourceSeed));
+  EXPECT_EQ(PixelAt(data, pitch, 5, kCopies), 0u);
+  destination->Unmap(0, nullptr);
+}
+
+// With the transition flag the core takes the destination to a copy destination and the source to a copy source
+// before copying; the queue's collection then says so.
+TEST_F(CopiesTest, TheCoreTransitionsDestinationAndSourceIntoTheirCopyStates) {
+  for (const uint32_t flags : {kBufferDestination, kShareableDestination}) {
+    SCOPED_TRACE(flags);
+    D3D12CopyEngine engine;
+    auto texture = MakeTexture(device_.Get(), kWidth, kHeight, 0);
+    ASSERT_TRUE(engine.Init("transition", device_.Get(), texture.Get(), flags));
+    SharedHandle handle;
+    ComPtr<ID3D12Resource> source;
+    engine.GetD3D12ResourceSource(source, source_.Get(), nullptr, handle);
+    ASSERT_TRUE(source);
+    ID3D12Resource* const destination = engine.Destination();
+    const D3D12_RESOURCE_STATES made =
+        engine.DestinationIsBuffer() ? D3D12_RESOURCE_STATE_COPY_DEST : D3D12_RESOURCE_STATE_COMMON;
+    engine.GetQueueManager().SetResourceState(destination, 0, {made, made, made});
+    engine.GetQueueManager().SetResourceState(source.Get(), 0, {0, 0, 0});
+    const RECT rect{2, 2, 12, 12};
+    ASSERT_EQ(engine.CopyTextureRects(destination, source.Get(), &rect, 1, kSamePosition, kSamePosition, std::nullopt,
+                                      ExecuteMode::SubmitAndWait, true),
+              S_OK);
+    const SharedResourcesStateCollection& copyStates =
+        *engine.GetQueueManager().GetSharedResourcesStateCollections()[kCopyCollection];
+    EXPECT_EQ(copyStates.at(destination)[0], D3D12_RESOURCE_STATE_COPY_DEST);
+    EXPECT_EQ(copyStates.at(source.Get())[0], D3D12_RESOURCE_STATE_COPY_SOURCE);
+    EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
+  }
+}
+
+// A texture shared by a legacy handle is a source for the Direct3D 12 way like one shared by an NT handle; the
+// legacy handle is not the engine's to close.
+TEST_F(CopiesTest, TexturesSharedEitherWayAreDirect3D12Sources) {
+  struct Case {
+    const char* name;
+    UINT misc;
+    bool shared;
+    bool owns;
+  };
+  const Case cases[] = {{"NT handle", D3D11_RESOURCE_MISC_SHARED_NTHANDLE, true, true},
+                        {"legacy handle", D3D11_RESOURCE_MISC_SHARED, true, false},
+                        {"not shared", 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ComPtr<ID3D11Texture2D> source = MakeTexture(device_.Get(), kWidth, kHeight, kSourceSeed, c.misc);
+    D3D12CopyEngine engine;
+    ASSERT_TRUE(engine.Init("shared", device_.Get(), engineTexture_.Get(), kBufferDestination));
+    SharedHandle handle;
+    EXPECT_EQ(engine.GetSharedHandle(source.Get(), handle), c.shared);
+    EXPECT_EQ(handle.handle() != nullptr, c.shared);
+    EXPECT_EQ(handle.owns(), c.owns);
+    if (!c.shared) continue;
+    const RECT rect{1, 2, 30, 20};
+    ASSERT_EQ(engine.CopyTextureRects("shared", device_.Get(), engineTexture_.Get(), source.Get(), nullptr, &rect, 1,
+                                      kBufferDestination),
+              S_OK);
+    EXPECT_TRUE(engine.UsingD3D12());
+    EXPECT_EQ(Pixels(engine), Expected({rect}, kSamePosition, kSamePosition));
+  }
 }
 
 TEST_F(CopiesTest, ALostDeviceIsReportedByTheMap) {

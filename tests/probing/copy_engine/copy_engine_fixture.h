@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,20 @@ class CopyEngineTest : public ::testing::Test {
     win32::testing::ClearFailures();
   }
 
-  static void UseAdapter(UINT vendor) {
-    dxgi::AdapterDescription adapter;
-    adapter.description = u"Test adapter";
-    adapter.vendorId = vendor;
-    adapter.deviceId = 0x2000;
-    adapter.software = false;
-    dxgi::testing::SetAdapters({adapter});
+  // The machine's adapters, of these vendors in this order.
+  static void UseAdapters(std::initializer_list<UINT> vendors) {
+    std::vector<dxgi::AdapterDescription> adapters;
+    for (const UINT vendor : vendors) {
+      dxgi::AdapterDescription adapter;
+      adapter.description = u"Test adapter";
+      adapter.vendorId = vendor;
+      adapter.deviceId = 0x2000;
+      adapter.software = false;
+      adapters.push_back(adapter);
+    }
+    dxgi::testing::SetAdapters(adapters);
   }
+  static void UseAdapter(UINT vendor) { UseAdapters({vendor}); }
 
   static ComPtr<ID3D11Device> MakeDevice() {
     ID3D11Device* device = nullptr;

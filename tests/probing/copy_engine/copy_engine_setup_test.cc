@@ -72,6 +72,62 @@ TEST_F(SetupTest, AFailedInitLeavesTheEngineUninitialised) {
   EXPECT_TRUE(engine.UsingD3D12());
 }
 
+// The Direct3D 12 form brings up a Direct3D 11 side when it is given a device, and must then have it whole.
+TEST_F(SetupTest, TheDirect3D12FormOfInitBringsUpTheDirect3D11DeviceItIsGiven) {
+  ComPtr<ID3D12Device> device12;
+  ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_1, IID_ID3D12Device, device12.ReleaseAndGetVoidAddress()),
+            S_OK);
+  D3D12CopyEngine with11;
+  ASSERT_TRUE(with11.Init("with11", device12.Get(), device_.Get(), kFlagUseD3D12));
+  EXPECT_TRUE(with11.UsingD3D12());
+  EXPECT_EQ(with11.D3D12Device(), device12.Get());
+  EXPECT_TRUE(with11.D3D11Fence());
+  EXPECT_EQ(with11.WaitD3D12QueuesOnD3D11(), S_OK);
+  EXPECT_TRUE(Logged("(with11) Using Vesk, flags=5, d_qx=0."));
+
+  D3D12CopyEngine without11;
+  ASSERT_TRUE(without11.Init("without11", device12.Get(), nullptr, kFlagUseD3D12));
+  EXPECT_FALSE(without11.D3D11Fence());
+  EXPECT_EQ(without11.WaitD3D12QueuesOnD3D11(), E_FAIL);
+
+  d3d::testing::SetDeviceFeatures({.device5 = false});
+  const ComPtr<ID3D11Device> no5 = MakeDevice();
+  D3D12CopyEngine incomplete;
+  EXPECT_FALSE(incomplete.Init("incomplete", device12.Get(), no5.Get(), kFlagUseD3D12));
+  EXPECT_FALSE(incomplete.UsingD3D12());
+}
+
+// Given only a Direct3D 12 device, the engine finds its adapter by the device's LUID, not by its place.
+TEST_F(SetupTest, TheAdapterOfADirect3D12DeviceIsFoundByItsLuid) {
+  UseAdapters({kAmd, kNvidia});
+  ComPtr<IDXGIFactory> factory;
+  ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.ReleaseAndGetVoidAddress()), S_OK);
+  ComPtr<IDXGIAdapter> nvidia;
+  ASSERT_EQ(factory->EnumAdapters(1, nvidia.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<ID3D12Device> device12;
+  ASSERT_EQ(
+      D3D12CreateDevice(nvidia.Get(), D3D_FEATURE_LEVEL_11_1, IID_ID3D12Device, device12.ReleaseAndGetVoidAddress()),
+      S_OK);
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("luid", device12.Get(), nullptr, kFlagUseD3D12));
+  EXPECT_EQ(engine.Vendor(), GpuVendor::Nvidia);
+}
+
+// Off NVIDIA the Direct3D 12 way is taken only with 0x80.
+TEST_F(SetupTest, OtherVendorsUseDirect3D12OnlyWhenEveryVendorIsAllowed) {
+  for (const UINT vendor : {kAmd, kIntel}) {
+    UseAdapter(vendor);
+    const ComPtr<ID3D11Device> device = MakeDevice();
+    const ComPtr<ID3D11Texture2D> texture = MakeTexture(device.Get(), 16, 16, 0);
+    for (const bool anyVendor : {false, true}) {
+      D3D12CopyEngine engine;
+      ASSERT_TRUE(engine.Init("vendor", device.Get(), texture.Get(), kFlagUseD3D12 | (anyVendor ? kFlagAnyVendor : 0)));
+      EXPECT_EQ(engine.UsingD3D12(), anyVendor) << vendor;
+      EXPECT_EQ(engine.D3D12Device() != nullptr, anyVendor) << vendor;
+    }
+  }
+}
+
 TEST_F(SetupTest, ASecondInitChangesNothing) {
   D3D12CopyEngine engine;
   ASSERT_TRUE(engine.Init("once", device_.Get(), texture_.Get(), kFlagUseD3D12));

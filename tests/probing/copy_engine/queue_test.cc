@@ -21,16 +21,18 @@ class QueueTest : public CopyEngineTest {
     ASSERT_EQ(queue.Init(u"test", device_.Get(), tuning, states_, kind), S_OK);
   }
 
-  ComPtr<ID3D12Resource> Texture() {
+  // Without simultaneous access a texture keeps a state that it was promoted to for writing after the submission.
+  ComPtr<ID3D12Resource> Texture(D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE, UINT16 slices = 1) {
     const D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, 0, 0, 1, 1};
     D3D12_RESOURCE_DESC description{};
     description.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
     description.Width = kSide;
     description.Height = kSide;
-    description.DepthOrArraySize = 1;
+    description.DepthOrArraySize = slices;
     description.MipLevels = 1;
     description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
     description.SampleDesc = {1, 0};
+    description.Flags = flags;
     ComPtr<ID3D12Resource> texture;
     EXPECT_EQ(device_->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &description, D3D12_RESOURCE_STATE_COMMON,
                                                nullptr, IID_ID3D12Resource, texture.ReleaseAndGetVoidAddress()),
@@ -146,14 +148,17 @@ TEST_F(QueueTest, ClearsNeedADirectQueueAndBindTheTargetOnce) {
 TEST_F(QueueTest, RegisteringASubresourceKeepsTheOthers) {
   Direct3D12Queue queue;
   InitQueue(queue, D3D12_COMMAND_LIST_TYPE_COPY);
-  const auto texture = Texture();
+  const auto texture = Texture(D3D12_RESOURCE_FLAG_NONE, 4);
   queue.SetResourceState(texture.Get(), 3, D3D12_RESOURCE_STATE_COPY_SOURCE);
   EXPECT_EQ((*states_)[texture.Get()], (std::vector<D3D12_RESOURCE_STATES>{0, 0, 0, D3D12_RESOURCE_STATE_COPY_SOURCE}));
   queue.SetResourceState(texture.Get(), 0, D3D12_RESOURCE_STATE_COPY_DEST);
   EXPECT_EQ((*states_)[texture.Get()], (std::vector<D3D12_RESOURCE_STATES>{D3D12_RESOURCE_STATE_COPY_DEST, 0, 0,
                                                                            D3D12_RESOURCE_STATE_COPY_SOURCE}));
-  queue.SetResourceState(texture.Get(), D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_COMMON);
-  EXPECT_EQ((*states_)[texture.Get()].size(), 4u);
+  // Indices the texture does not have are refused, the all-subresources value and the one below it among them.
+  for (const UINT beyond : {4u, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES - 1, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES}) {
+    queue.SetResourceState(texture.Get(), beyond, D3D12_RESOURCE_STATE_COMMON);
+    EXPECT_EQ((*states_)[texture.Get()].size(), 4u) << beyond;
+  }
   std::vector<D3D12_RESOURCE_BARRIER> barriers;
   EXPECT_EQ(queue.TransitionStateGenerate(texture.Get(), D3D12_RESOURCE_STATE_COMMON,
                                           D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, barriers),
@@ -163,6 +168,8 @@ TEST_F(QueueTest, RegisteringASubresourceKeepsTheOthers) {
   EXPECT_FALSE(states_->contains(texture.Get()));
 }
 
+// A transition that fails, in its generation or when its barriers are recorded, leaves every tracked state as it
+// was: no barrier made the new ones true.
 TEST_F(QueueTest, AFailedTransitionChangesNoTrackedState) {
   Direct3D12Queue queue;
   InitQueue(queue, D3D12_COMMAND_LIST_TYPE_COPY);
@@ -175,6 +182,10 @@ TEST_F(QueueTest, AFailedTransitionChangesNoTrackedState) {
             E_FAIL);
   EXPECT_EQ((*states_)[known.Get()][0], D3D12_RESOURCE_STATE_COMMON);
   EXPECT_EQ(queue.GetCommandListState(), CommandListState::Closed);
+  win32::testing::FailCall("ID3D12CommandAllocator::Reset", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+  EXPECT_EQ(queue.TransitionState({{known.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, 0}}, ExecuteMode::SubmitAndWait),
+            E_OUTOFMEMORY);
+  EXPECT_EQ((*states_)[known.Get()][0], D3D12_RESOURCE_STATE_COMMON);
   // What is already in place records nothing.
   EXPECT_EQ(queue.TransitionState({{known.Get(), D3D12_RESOURCE_STATE_COMMON, 0}}, ExecuteMode::Submit), S_OK);
   EXPECT_EQ(queue.GetCommandListState(), CommandListState::Closed);
@@ -223,7 +234,8 @@ TEST_F(QueueTest, LeavingOutTheCrossQueueWaitGivesWrongPixels) {
     engine.GetD3D12ResourceSource(source, source11.Get(), nullptr, handle);
     ASSERT_TRUE(source);
     device_ = engine.D3D12Device();
-    const auto middle = Texture();
+    // Written on the direct queue and read on the copy queue, which takes resources in the common state only.
+    const auto middle = Texture(D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS);
     ID3D12CommandQueue* const direct = engine.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).CommandQueue();
     ID3D12CommandQueue* const copy = engine.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY).CommandQueue();
     const RECT whole{0, 0, kSide, kSide};
@@ -278,6 +290,77 @@ TEST_F(QueueTest, TheQueuesWaitOnTheGpuForWhatTheContextWasGivenBefore) {
   ASSERT_EQ(engine.WaitD3D11OnD3D12Queues(), S_OK);
 }
 
+// What the Direct3D 11 context is given after WaitD3D11OnD3D12Queues runs after the queues' work on the GPU: here a
+// Direct3D 11 copy out of the engine's texture, which a held copy queue writes into.
+TEST_F(QueueTest, TheContextWaitsOnTheGpuForWhatTheQueuesWereGivenBefore) {
+  auto device11 = MakeDevice();
+  auto context = ContextOf(device11.Get());
+  auto engineTexture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  auto source11 = MakeTexture(device11.Get(), kSide, kSide, 4);
+  auto readable = MakeTexture(device11.Get(), kSide, kSide, 0);
+  D3D12CopyEngine engine;
+  ASSERT_TRUE(engine.Init("context", device11.Get(), engineTexture.Get(), kFlagUseD3D12));
+  ASSERT_FALSE(engine.DestinationCreated());
+  SharedHandle handle;
+  ComPtr<ID3D12Resource> source;
+  engine.GetD3D12ResourceSource(source, source11.Get(), nullptr, handle);
+  ASSERT_TRUE(source);
+  ID3D12CommandQueue* const queue = engine.GetDefaultCommandQueue().CommandQueue();
+  d3d::testing::HoldQueue(queue);
+  const RECT whole{0, 0, kSide, kSide};
+  ASSERT_EQ(engine.CopyTextureRects(engine.Destination(), source.Get(), &whole, 1, kSamePosition, kSamePosition,
+                                    std::nullopt, ExecuteMode::Submit),
+            S_OK);
+  ASSERT_EQ(engine.WaitD3D11OnD3D12Queues(), S_OK);
+  context->CopySubresourceRegion(readable.Get(), 0, 0, 0, 0, engineTexture.Get(), 0, nullptr);
+  std::thread gpu([queue] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    d3d::testing::ReleaseQueue(queue);
+  });
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(context->Map(readable.Get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  gpu.join();
+  EXPECT_EQ(PixelAt(mapped.pData, mapped.RowPitch, 6, 2), Pattern(6, 2, 4));
+  context->Unmap(readable.Get(), 0);
+  ASSERT_EQ(engine.ExecuteAllAndWait(), S_OK);
+}
+
+// The manager's state operations reach the collection of every queue it has, each with the state of its kind.
+TEST_F(QueueTest, TheManagerSetsAndForgetsStatesOnEachOfItsQueues) {
+  auto device11 = MakeDevice();
+  auto texture = MakeTexture(device11.Get(), kSide, kSide, 0);
+  struct Case {
+    uint32_t flags;
+    bool direct, compute, copy;
+  };
+  const Case cases[] = {{kFlagUseD3D12 | kFlagCopyQueue | kFlagComputeQueue | kFlagDirectQueue, true, true, true},
+                        {kFlagUseD3D12 | kFlagComputeQueue, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    D3D12CopyEngine engine;
+    ASSERT_TRUE(engine.Init("manager", device11.Get(), texture.Get(), c.flags));
+    device_ = engine.D3D12Device();
+    const auto resource = Texture();
+    Direct3D12QueueManager& manager = engine.GetQueueManager();
+    manager.SetResourceState(
+        resource.Get(), 0,
+        {D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST});
+    const StateCollections& collections = manager.GetSharedResourcesStateCollections();
+    const auto tracked = [&](size_t kind) -> std::vector<D3D12_RESOURCE_STATES> {
+      if (!collections[kind] || !collections[kind]->contains(resource.Get())) return {};
+      return collections[kind]->at(resource.Get());
+    };
+    using States = std::vector<D3D12_RESOURCE_STATES>;
+    EXPECT_EQ(tracked(kDirectCollection), c.direct ? States{D3D12_RESOURCE_STATE_RENDER_TARGET} : States{});
+    EXPECT_EQ(tracked(kComputeCollection), c.compute ? States{D3D12_RESOURCE_STATE_COPY_SOURCE} : States{});
+    EXPECT_EQ(tracked(kCopyCollection), c.copy ? States{D3D12_RESOURCE_STATE_COPY_DEST} : States{});
+    manager.RemoveResource(resource.Get());
+    for (const size_t kind : {kDirectCollection, kComputeCollection, kCopyCollection}) {
+      EXPECT_EQ(tracked(kind), States{}) << kind;
+    }
+  }
+}
+
 TEST_F(QueueTest, AnExplicitBarrierGoesToTheDirectQueue) {
   auto device11 = MakeDevice();
   auto texture = MakeTexture(device11.Get(), kSide, kSide, 0);
@@ -288,12 +371,19 @@ TEST_F(QueueTest, AnExplicitBarrierGoesToTheDirectQueue) {
       E_FAIL);
   D3D12CopyEngine direct;
   ASSERT_TRUE(direct.Init("direct", device11.Get(), texture.Get(), kFlagUseD3D12 | kFlagDirectQueue));
-  EXPECT_EQ(direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
-            S_OK);
-  // The texture is a copy source now: a second barrier from the common state is refused when it runs.
-  EXPECT_EQ(direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
-            S_OK);
-  EXPECT_THAT(d3d::testing::DebugMessages(), ::testing::ElementsAre(::testing::HasSubstr("ResourceBarrier")));
+  // Every call opens the texture afresh, in the common state: a barrier from there is accepted each time, one from
+  // another state is refused when its list is submitted.
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(
+        direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_SOURCE, 0),
+        S_OK);
+  }
+  EXPECT_THAT(d3d::testing::DebugMessages(), ::testing::IsEmpty());
+  EXPECT_EQ(
+      direct.TransitionResource(texture.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_COPY_DEST, 0),
+      S_OK);
+  EXPECT_THAT(d3d::testing::DebugMessages(),
+              ::testing::ElementsAre(::testing::HasSubstr("ResourceBarrier: subresource 0 of the resource is in")));
   d3d::testing::ClearDebugMessages();
 }
 

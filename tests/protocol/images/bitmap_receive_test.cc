@@ -163,6 +163,27 @@ TEST_F(ImagesTest, ACachedBitmapWithAnAlphaPlaneBecomes32BitWithItsAlpha) {
   }
 }
 
+// Colour data said to run past the end of the object: the object is malformed, it is not decoded as colour alone,
+// and the decoder's status goes to the error policy.
+TEST_F(ImagesTest, AnAlphaPlaneWhoseColourLengthPassesTheObjectIsMalformed) {
+  constexpr uint32_t kWidth = 2, kHeight = 2;
+  session->capabilities.flags44 = {1, 0};
+  const Bytes colour(kWidth * kHeight * 4, 0x40);
+  Bytes object = BitmapObject(kColorCode24, 0, kWidth, kHeight, {});
+  object.push_back(ovn::gfx::kAlphaFlagPlane);
+  const Bytes colourLength = StreamBuilder().Var(uint32_t(colour.size() + 1)).Take();
+  object.insert(object.end(), colourLength.begin(), colourLength.end());
+  object.insert(object.end(), colour.begin(), colour.end());
+  ASSERT_TRUE(session->bitmapCache.AddNewObject(object));
+
+  const Bytes handle = {0, 0};
+  QxCommandStream stream = HandleStream(handle);
+  QxBitmap bitmap;
+  Qx2ReceiveBitmap(stream, bitmap);
+  EXPECT_EQ(bitmap.bits, nullptr);
+  EXPECT_EQ(session->protocolStatus.load(), uint32_t(ovn::gfx::CodecStatus::kMalformed));
+}
+
 TEST_F(ImagesTest, HeadersRefuseUnknownColourCodesAndCodecs) {
   struct Case {
     uint8_t format;

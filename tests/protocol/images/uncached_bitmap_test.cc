@@ -15,12 +15,17 @@ class UncachedBitmapTest : public ImagesTest {
     ImagesTest::TearDown();
   }
 
-  // The start of a frame of 0xC2 (one region, the whole frame) with its first piece.
-  static Bytes Start(uint32_t total, uint32_t pieceLength, uint8_t command = 0xC2) {
+  static constexpr uint32_t kExtraWord = 0xE7A0C8;
+
+  // The start of a frame of 0xC2 (one region, the whole frame), 0xC5 (two regions) or 0xC8 (the extra word, then as
+  // 0xC5) with its first piece; the alpha bytes go between the regions and the piece, for a session that takes them.
+  static Bytes Start(uint32_t total, uint32_t pieceLength, uint8_t command = 0xC2, const Bytes& alpha = {},
+                     uint8_t codec = 0) {
     StreamBuilder b;
-    b.U32(total).U8(0x00).U16(4).U16(5).U16(2).U16(3);
-    if (command == 0xC5) b.U16(0x8002).U16(0).U16(0).U16(1).U16(1).U16(1).U16(1).U16(2).U16(3);
-    b.Var(pieceLength).Raw(Bytes(pieceLength, 0x11));
+    b.U32(total).U8(uint8_t(codec << 4)).U16(4).U16(5).U16(2).U16(3);
+    if (command == 0xC8) b.U32(kExtraWord);
+    if (command != 0xC2) b.U16(0x8002).U16(0).U16(0).U16(1).U16(1).U16(1).U16(1).U16(2).U16(3);
+    b.Raw(alpha).Var(pieceLength).Raw(Bytes(pieceLength, 0x11));
     return b.Take();
   }
   static Bytes Piece(uint32_t length) { return StreamBuilder().Var(length).Raw(Bytes(length, 0x22)).Take(); }
@@ -69,6 +74,64 @@ TEST_F(UncachedBitmapTest, AStartWhileAFrameIsIncompleteFailsAndTheNextStartSucc
   ASSERT_EQ(p.regions->count, 2u);
   EXPECT_EQ(p.regions->flag, 1u);
   EXPECT_EQ(p.regions->regions[1], (std::array<uint32_t, 4>{1, 1, 2, 3}));
+}
+
+// The three starts differ only in what comes between the size and the piece: the EX form's extra word reaches the
+// frame block, and its regions are read behind it.
+TEST_F(UncachedBitmapTest, EachStartFormReadsItsOwnOperands) {
+  for (const uint8_t command : {0xC2, 0xC5, 0xC8}) {
+    SCOPED_TRACE(int(command));
+    QxUncachedBitmapParams p;
+    ASSERT_TRUE(Receive(Start(10, 10, command), command, p));
+    ASSERT_TRUE(p.complete);
+    EXPECT_EQ(p.frame->extra, command == 0xC8 ? kExtraWord : 0u);
+    ASSERT_EQ(p.regions->count, command == 0xC2 ? 1u : 2u);
+    EXPECT_EQ(p.regions->regions[command == 0xC2 ? 0 : 1],
+              (std::array<uint32_t, 4>{command == 0xC2 ? 0u : 1u, command == 0xC2 ? 0u : 1u, 2, 3}));
+    EXPECT_EQ(p.frame->data[9], 0x11) << "the piece follows the operands";
+  }
+}
+
+// With capability 44 every start carries alpha flags, and with bit 0 the alpha length: the colour data are what
+// the alpha plane leaves of the frame, the plane its end. An alpha length beyond the frame is refused.
+TEST_F(UncachedBitmapTest, AlphaFieldsOfAStartSplitTheFrame) {
+  session->capabilities.flags44.present = 1;
+  const struct {
+    uint8_t command;
+    Bytes alpha;
+    bool accepted;
+    uint32_t colourLength;
+  } cases[] = {
+      {0xC2, {0x00}, true, 100},    {0xC2, {0x01, 30}, true, 70},  {0xC5, {0x01, 30}, true, 70},
+      {0xC8, {0x01, 100}, true, 0}, {0xC2, {0x01, 101}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.command) << ", alpha length " << (c.alpha.size() > 1 ? c.alpha[1] : 0));
+    ResetReceivedUncachedBitmapData();
+    QxUncachedBitmapParams p;
+    ASSERT_EQ(Receive(Start(100, 100, c.command, c.alpha), c.command, p), c.accepted);
+    if (!c.accepted) continue;
+    ASSERT_TRUE(p.complete);
+    EXPECT_EQ(p.alphaFlags, c.alpha[0]);
+    EXPECT_EQ(p.frame->colourLength, c.colourLength);
+    EXPECT_EQ(p.alphaLength, 100 - c.colourLength);
+    EXPECT_EQ(p.alpha, c.alpha[0] ? p.frame->data + c.colourLength : nullptr);
+  }
+}
+
+// The pieces of an H.264 frame (codec 6) add to the session's H.264 byte counter; other codecs leave it.
+TEST_F(UncachedBitmapTest, H264PiecesCountTheirBytes) {
+  const auto h264Bytes = [this] {
+    return session->performanceCounters[static_cast<uint32_t>(QxCounter::kH264ByteCount)].load();
+  };
+  const uint64_t before = h264Bytes();
+  QxUncachedBitmapParams p;
+  ASSERT_TRUE(Receive(Start(100, 60, 0xC2, {}, 6), 0xC2, p));
+  EXPECT_EQ(h264Bytes(), before + 60);
+  ASSERT_TRUE(Receive(Piece(40), 0xC3, p));
+  EXPECT_EQ(h264Bytes(), before + 100);
+  ASSERT_TRUE(Receive(Start(100, 100, 0xC2, {}, 3), 0xC2, p));
+  EXPECT_EQ(h264Bytes(), before + 100) << "a JPEG frame";
 }
 
 TEST_F(UncachedBitmapTest, ADeclaredLengthClaimsNoMemoryBeforeItsBytesCome) {

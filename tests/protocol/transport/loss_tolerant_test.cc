@@ -1,6 +1,10 @@
 // The client side of the lossy path through the driver: duplicates, gaps and their requests, what is refused, and
 // what a frame may not do.
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "transport_test_support.h"
 
 namespace {
@@ -12,6 +16,16 @@ constexpr uint32_t kBlue = 0x0000FF;
 
 std::vector<uint8_t> Commands(server::Stream stream) {
   return stream.Take();
+}
+
+// The process's resident size: the driver runs in it.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 // The records of one lossy-path packet as (kind, key, index); index is the fed flag for kind 2.
@@ -117,6 +131,38 @@ TEST_F(LossTolerantTest, AnAnnouncementSetsTheFrameIdAndTheTickAsksForTheFramesI
   const auto requests = Taken(kLossTolerantPacket);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(Records(requests[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 5, 0}, {4, 5, 1}}));
+}
+
+// Frames whose few bytes announce far more output than they hold fail to decode. Each gives its memory back at once
+// and keeps no slot of those the component holds: hundreds of them later, a sound frame is applied and acknowledged,
+// and a failed frame's fragment that comes again is skipped. Uncompressed and compressed.
+TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillApplied) {
+  constexpr uint32_t kAnnounced = 1 << 20;
+  constexpr uint64_t kFailing = 300;
+  [[maybe_unused]] constexpr long kMostGrowth = 32l << 20;
+  const std::vector<uint8_t> fill = Commands(server::Stream().Fill({255, 0, 0}, {0, 0, 10, 10}).EndOfFrame());
+  for (const uint32_t flags : {1u, 1u | 8u}) {
+    SCOPED_TRACE(flags);
+    Start();
+    [[maybe_unused]] const long before = ResidentBytes();
+    for (uint64_t key = 1; key <= kFailing; ++key)
+      Unreliable(Fragment{
+          .sequence = key, .flags = flags, .key = key, .outputLength = kAnnounced, .bytes = {0x10, 0, 1, 2, 3, 4}}
+                     .Take());
+#if !defined(__SANITIZE_ADDRESS__)  // whose quarantine keeps what was freed
+    EXPECT_LT(ResidentBytes() - before, kMostGrowth);
+#endif
+    Unreliable(Fragment{.sequence = kFailing + 1, .key = kFailing + 1, .bytes = fill}.Take());
+    EXPECT_EQ(WindowAt(5, 5), kRed);
+    Unreliable(Fragment{.sequence = kFailing + 2, .key = 7, .bytes = fill}.Take());
+    std::vector<uint64_t> acknowledged;
+    for (const auto& packet : Taken(kLossTolerantPacket))
+      for (const auto& [kind, key, fed] : Records(packet))
+        if (kind == 2) acknowledged.push_back(key);
+    EXPECT_EQ(acknowledged, std::vector<uint64_t>{kFailing + 1});
+    TearDown();
+    SetUp();
+  }
 }
 
 // A payload of another frame id is skipped and its sequence forgotten, so that the same payload of the right frame

@@ -131,12 +131,18 @@ TEST_F(LossyChannelTest, AWindowOverALossyChannelEndsAsOverAReliableOne) {
   }
 }
 
+// Frames that do not feed the client's contexts, and frames that train one context while the other decodes, each
+// switching the client to the context trained so far.
 TEST_F(LossyChannelTest, CompressedFramesOverALossyChannelEndAsOverAReliableOne) {
   const host::Picture reliable = PlayReliably();
-  TearDown();
-  SetUp();
-  const host::Picture lossy = PlayOverChannel(9, {.frameId = 5, .fragmentBytes = 5, .compressed = true});
-  EXPECT_TRUE(lossy.pixels == reliable.pixels);
+  for (const bool feed : {false, true}) {
+    SCOPED_TRACE(feed ? "fed" : "not fed");
+    TearDown();
+    SetUp();
+    const host::Picture lossy =
+        PlayOverChannel(9, {.frameId = 5, .fragmentBytes = 5, .compressed = true, .feed = feed});
+    EXPECT_TRUE(lossy.pixels == reliable.pixels);
+  }
 }
 
 }  // namespace

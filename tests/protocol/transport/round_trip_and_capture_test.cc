@@ -1,8 +1,13 @@
 // Round-trip pings on the engine's clock, and screen captures as the server receives them.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
+
+#include "display/codecs/capture_compressor.h"
 
 #include "transport_test_support.h"
 
@@ -100,6 +105,12 @@ class ScreenCaptureTest : public TransportTest {
     settings.clock = &clock_;
     settings.profile = profile_;
     settings.upstream = [this](uint8_t kind, std::span<const uint8_t> bytes) {
+      if (holdFirstCapturePacket_ && bytes.size() > 6 && bytes[0] == kCapturePacket && !held_.exchange(true)) {
+        // The send thread stays inside this packet until the test has had the handler side stop it, and a while.
+        holding_.set_value();
+        released_.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
       const std::lock_guard guard(sentLock_);
       sent_.push_back({kind, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     };
@@ -132,8 +143,71 @@ class ScreenCaptureTest : public TransportTest {
     const std::lock_guard guard(sentLock_);
     return sent_;
   }
+  // Waits on the real clock until the capture has sent its completion packet; its packets then.
+  std::vector<std::vector<uint8_t>> PacketsUntilCompleted(uint32_t id) {
+    std::vector<std::vector<uint8_t>> packets;
+    for (int i = 0; i < 500; ++i) {
+      packets = CapturePackets(id, 0);
+      if (!packets.empty() && packets.back().size() == 6 && packets.back()[5] == 16) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return packets;
+  }
   std::mutex sentLock_;
+  // Set before the session starts: the first capture packet holds its thread until released_ is set.
+  bool holdFirstCapturePacket_ = false;
+  std::atomic<bool> held_{false};
+  std::promise<void> holding_, released_;
 };
+
+// With bit 2 of capability 47 the strips go as the capture compressor makes them: a uniform 100 x 100 capture is one
+// small strip, sent whole in its first packet.
+TEST_F(ScreenCaptureTest, ACaptureThatTheServerLetsCompressSendsCompressedStrips) {
+  Start(4);
+  Play(CaptureRequest(0x2345, {0, 0, 100, 100}));
+  const auto packets = PacketsUntilCompleted(0x2345);
+  std::vector<uint8_t> strip;
+  for (int i = 0; i < 100 * 100; ++i) strip.insert(strip.end(), {30, 20, 10});
+  std::vector<uint8_t> lowBits, expected(40000);
+  expected.resize(ovn::gfx::LzCompressCapture(lowBits, strip, 300, expected));
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LE(expected.size(), 2000u);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0][5], 15);  // the whole strip in one packet
+  EXPECT_EQ(packets[0][6], 5);   // compressed
+  EXPECT_EQ(size_t(packets[0][19] | packets[0][20] << 8 | packets[0][21] << 16), expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(packets[0].begin() + 25, packets[0].end()), expected);
+}
+
+// A second request with the id of a capture still sending stops that one: it sends nothing more, and the new
+// capture is sent whole.
+TEST_F(ScreenCaptureTest, ARepeatedIdStopsTheCaptureStillSending) {
+  holdFirstCapturePacket_ = true;
+  Start();
+  Play(CaptureRequest(7, {0, 0, 100, 100}));
+  holding_.get_future().wait();
+  released_.set_value();
+  Play(CaptureRequest(7, {0, 0, 100, 100}));
+  const auto packets = PacketsUntilCompleted(7);
+  ASSERT_EQ(packets.size(), 1u + 21u) << "the first capture's first packet, then the second capture";
+  EXPECT_EQ(packets[0][5], 7);
+  EXPECT_EQ(packets[1][5], 7);
+  EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto& p) { return p.size() == 6; }), 1);
+}
+
+// Closing the session while a capture sends stops it and waits for its thread, which sends nothing more.
+TEST_F(ScreenCaptureTest, CloseStopsAndJoinsACaptureStillSending) {
+  holdFirstCapturePacket_ = true;
+  Start();
+  Play(CaptureRequest(8, {0, 0, 100, 100}));
+  holding_.get_future().wait();
+  released_.set_value();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  const size_t afterClose = CapturePackets(8, 0).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(afterClose, 1u) << "the thread stopped after the packet it was sending";
+  EXPECT_EQ(CapturePackets(8, 0).size(), 1u);
+}
 
 TEST_F(ScreenCaptureTest, ARawCaptureIsCutIntoPacketsOfTwoThousandBytes) {
   Start();

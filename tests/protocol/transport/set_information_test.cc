@@ -5,11 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "telemetry/trace_lines.h"
 #include "transport_test_support.h"
+#include "win32/debug.h"
 
 namespace {
 
@@ -52,6 +56,108 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
   }
   // The session still draws.
   Play(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
+  EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
+}
+
+// The renderer's classes: 69 and 70 reach the session's renderer, which the session has only once it runs; 77 binds
+// a render window to a surface of its display and unbinds it, and leaves any other message type alone.
+TEST_F(SetInformationTest, TheRendererClassesWorkOnTheSessionsDisplay) {
+  static std::mutex debugMutex;
+  static std::string debugLines;
+  win32::SetDebugListener(
+      [](void*, const char* text) {
+        const std::lock_guard lock(debugMutex);
+        debugLines += text;
+      },
+      nullptr);
+  auto debugContains = [](const std::string& text) {
+    const std::lock_guard lock(debugMutex);
+    return debugLines.find(text) != std::string::npos;
+  };
+  host::HostWindow own;
+  struct RenderSurface {
+    uint32_t type;
+    uint32_t pad = 0;
+    uint64_t window;
+    uint32_t surface;
+    uint32_t pad2 = 0;
+  };
+  static_assert(sizeof(RenderSurface) == 24);
+  auto renderWindow = [&](uint32_t type) {
+    RenderSurface request{type, 0, static_cast<ovn::gfx::GfxWindow&>(own).Handle(), 3};
+    return engine_->SetInformation(77, &request, sizeof request);
+  };
+  uint8_t graphParam[56] = {7};
+  uint64_t seamless = 0x5EA1;
+  auto paintOwn = [&] {
+    uint64_t paint[2] = {static_cast<ovn::gfx::GfxWindow&>(own).Handle(), 0};
+    return engine_->SetInformation(68, paint, sizeof paint);
+  };
+
+  OpenSession();
+  EXPECT_EQ(engine_->SetInformation(69, graphParam, sizeof graphParam), kFailed) << "no renderer yet";
+  EXPECT_EQ(engine_->SetInformation(70, &seamless, sizeof seamless), 0u);
+  EXPECT_TRUE(debugContains("DriverSetInformation: VdQX::VdSeamlessInfo: SRCC_REGISTER_SEAMLESS: ppLvbWinInfo 0x5ea1"));
+  for (const uint32_t type : {1u, 3u}) EXPECT_EQ(renderWindow(type), kFailed) << "no display, type " << type;
+  EXPECT_EQ(renderWindow(2), 0u);
+
+  Play(server::Stream().Init(Init(8)).CreateSurface(3, {16, 16}).Take());
+  EXPECT_EQ(engine_->SetInformation(69, graphParam, sizeof graphParam), 0u);
+  EXPECT_EQ(engine_->SetInformation(70, &seamless, sizeof seamless), 0u);
+
+  EXPECT_EQ(renderWindow(2), 0u);
+  Play(server::Stream().ChangeSurface(3).Fill({0xFF, 0, 0}, {0, 0, 16, 16}).EndOfFrame().Take());
+  EXPECT_EQ(paintOwn(), 0u);
+  EXPECT_EQ(own.Presents(), 0u) << "type 2 binds nothing";
+  EXPECT_EQ(renderWindow(1), 0u);
+  EXPECT_EQ(paintOwn(), 0u);
+  ASSERT_EQ(own.Presents(), 1u);
+  const host::Picture shown = own.Snapshot();
+  ASSERT_EQ(shown.width, 16u);
+  EXPECT_EQ(shown.pixels[2], 0xFF) << "the window shows surface 3";
+  EXPECT_EQ(renderWindow(3), 0u);
+  EXPECT_EQ(paintOwn(), 0u);
+  EXPECT_EQ(own.Presents(), 1u) << "unbound";
+}
+
+// Class 67 records the engine's transport kind, also when it refuses the request's length.
+TEST_F(SetInformationTest, ADimRecordsTheTransportKindWhateverItsLength) {
+  const telemetry_testing::TraceLines traces(trace::DVQ_INFO);
+  OpenSession();
+  uint32_t shortDim = 0;
+  uint32_t dim[2] = {0, 0};
+  engine_->SetInformation(67, &shortDim, sizeof shortDim);  // TCP, which it may have been already
+  const size_t tcpBefore = traces.CountContaining("SetTransportType: TCP");
+  engine_->SetTransportWord(1);
+  EXPECT_EQ(engine_->SetInformation(67, &shortDim, sizeof shortDim), kBadLength);
+  EXPECT_EQ(traces.CountContaining("SetTransportType: Veltra"), 1u);
+  engine_->SetTransportWord(0);
+  EXPECT_EQ(engine_->SetInformation(67, dim, sizeof dim), 0u);
+  EXPECT_EQ(traces.CountContaining("SetTransportType: TCP"), tcpBefore + 1);
+}
+
+// Found by fuzzing set-information: a render window handle that is neither a window of the machine nor a window
+// object of the host, bound to a surface and painted, shows nothing; it is never called through.
+TEST_F(SetInformationTest, ARenderWindowThatIsNoWindowShowsNothing) {
+  OpenSession();
+  Play(server::Stream().Init(Init(8)).CreateSurface(1, {32, 32}).Take());
+  for (const uint64_t window : {uint64_t{1}, uint64_t{0x1000}, ~uint64_t{0}}) {
+    SCOPED_TRACE(window);
+    struct {
+      uint32_t type;
+      uint32_t reserved;
+      uint64_t window;
+      uint32_t surface;
+      uint32_t reserved2;
+    } bind{1, 0, window, 1, 0};
+    static_assert(sizeof bind == 24);
+    EXPECT_EQ(engine_->SetInformation(77, &bind, sizeof bind), 0u);
+    uint64_t paint[2] = {window, 0};
+    EXPECT_EQ(engine_->SetInformation(68, paint, sizeof paint), 0u);
+    bind.type = 3;
+    EXPECT_EQ(engine_->SetInformation(77, &bind, sizeof bind), 0u);
+  }
+  Play(server::Stream().ChangeSurface(0).Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame().Take());
   EXPECT_EQ(WindowAt(5, 5), 0x0000FFu);
 }
 

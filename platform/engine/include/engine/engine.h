@@ -36,14 +36,37 @@ using UpstreamSink = std::function<void(uint8_t kind, std::span<const uint8_t> b
 inline constexpr uint16_t kGraphicsChannel = 5;
 inline constexpr char kGraphicsChannelName[] = "OVNQX  ";
 
+// The handle by which the driver names this engine's session in OVNENG calls.
+inline constexpr uint64_t kEngineSessionHandle = 0x5e55;
+
 // A layout of one monitor at the origin, 96 DPI, 100 percent.
 MonitorLayout SingleMonitorLayout(uint32_t width, uint32_t height);
+
+// A channel driver beside the graphics one, known to the engine by its name (at most 7 characters). A capture
+// request (74) that presents its token is granted with its text.
+struct NeighbourChannel {
+  std::string name;
+  uint16_t channel = 0;
+  std::string captureToken;
+  std::string grantText;
+};
+
+// A request that the driver sent to a neighbouring channel driver with OVNENG class 87: the channel, the kind of
+// request and its payload as it was sent.
+struct NeighbourRequest {
+  uint64_t channel = 0;
+  uint32_t request = 0;
+  std::vector<uint8_t> payload;
+};
 
 struct EngineSettings {
   MonitorLayout layout = SingleMonitorLayout(1920, 1080);
   // The answer to WD query class 54: by default the position is not known.
   PositionInfo position{};
-  // Colour-depth codes of the display information; 8 is 32 bits per pixel.
+  // The word of WD query class 109: nonzero when the session runs over the second (UDP-based) transport.
+  uint64_t transportWord = 0;
+  // Colour-depth codes of the display information: a true-colour desktop of 32 bits per pixel (8) on an engine that
+  // draws with as many (a 24-bit desktop would be 7).
   uint32_t sessionColourCode = 8;
   uint32_t engineColourCode = 8;
   Profile profile;
@@ -52,6 +75,8 @@ struct EngineSettings {
   UpstreamSink upstream;
   // The token that local capture helpers must present; empty admits none.
   std::string captureToken;
+  // The channel drivers that run beside this one; by default none.
+  std::vector<NeighbourChannel> neighbours;
 };
 
 // Ways a test makes the engine fail.
@@ -105,6 +130,7 @@ class Engine {
   PointerPicture CurrentPointer() const;
   uint64_t WindowObject() const;
   bool UnreliablePathEnabled() const;
+  std::vector<NeighbourRequest> NeighbourRequests() const;
   size_t BlocksOutstanding() const;
   // Allocations asked of the engine since the faults were last set, those that failed included.
   uint64_t AllocationsAsked() const;
@@ -118,6 +144,7 @@ class Engine {
   Profile& GetProfile();
   void SetLayout(const MonitorLayout& layout);
   void SetPosition(const PositionInfo& position);
+  void SetTransportWord(uint64_t word);
   void SetFaults(EngineFaults faults);
 
   class Impl;

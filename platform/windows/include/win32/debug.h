@@ -18,8 +18,12 @@ using DebugListener = void (*)(void* context, const char* text);
 VDQX_PLATFORM_API void SetDebugListener(DebugListener listener, void* context);
 VDQX_PLATFORM_API bool DebugListenerPresent();
 
-// The trace provider: a mask of enabled trace classes (0: nobody listens) and the write of one trace line.
+// The trace provider. A controller (the host, a test) enables trace classes with SetTraceMask; the provider writes
+// them only while it is registered. Registrations are counted, so that the process has one provider however many
+// register it. TraceMask answers the classes that are enabled for a registered provider (0: nobody listens).
 VDQX_PLATFORM_API void SetTraceMask(uint32_t classes);
+VDQX_PLATFORM_API void RegisterTraceProvider();
+VDQX_PLATFORM_API void UnregisterTraceProvider();
 VDQX_PLATFORM_API uint32_t TraceMask();
 VDQX_PLATFORM_API void WriteTrace(uint32_t traceClass, const char* text);
 

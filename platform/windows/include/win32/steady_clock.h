@@ -16,6 +16,17 @@ namespace testing {
 // From now on the clock stands at its present value until AdvanceSteadyClock moves it.
 VDQX_PLATFORM_API void HoldSteadyClock();
 VDQX_PLATFORM_API void AdvanceSteadyClock(int64_t nanoseconds);
+// The clock runs with real time again.
+VDQX_PLATFORM_API void ReleaseSteadyClock();
+
+// Holds the clock for a scope.
+class HeldSteadyClock {
+ public:
+  HeldSteadyClock() { HoldSteadyClock(); }
+  ~HeldSteadyClock() { ReleaseSteadyClock(); }
+  HeldSteadyClock(const HeldSteadyClock&) = delete;
+  HeldSteadyClock& operator=(const HeldSteadyClock&) = delete;
+};
 }  // namespace testing
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 #pragma once
-// Clocks: milliseconds since boot (GetTickCount64), the high-resolution counter (nanoseconds, monotonic), and the wall
+// Clocks: milliseconds since boot (GetTickCount64), the high-resolution counter (nanoseconds of the steady clock of
+// win32/steady_clock.h, so a test that holds that clock holds it too), and the wall
 // clock.
 
 #include "win32/types.h"

@@ -82,5 +82,6 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
     DeleteSessionContext(session);
   }
   GfxUnloadTable();
+  trace::StopTracing();
   return engine::status::kSuccess;
 }

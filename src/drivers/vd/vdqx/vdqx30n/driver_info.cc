@@ -114,7 +114,9 @@ uint16_t ChosenColourBit(uint32_t sessionCode) {
     case ovn::gfx::kColorMode15Bpp:
     case ovn::gfx::kColorMode16Bpp:
       return colour_bit::k16Bits;
+    // A 32-bit session is true colour as a 24-bit one is, as the engine's own code 8 is; it is not 4 bits a pixel.
     case ovn::gfx::kColorMode24Bpp:
+    case ovn::gfx::kColorMode32Bpp:
       return colour_bit::k32Bits;
     case ovn::gfx::kColorMode30Bpp:
       return colour_bit::k30Bits;

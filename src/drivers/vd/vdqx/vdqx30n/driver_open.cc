@@ -100,6 +100,7 @@ void AbandonOpen(engine::DriverRecord* driver, QxSessionContext* session) {
   DeleteSessionContext(session);
   GfxUnloadTable();
   StopPerformanceCounters();
+  trace::StopTracing();
 }
 
 }  // namespace
@@ -107,12 +108,14 @@ void AbandonOpen(engine::DriverRecord* driver, QxSessionContext* session) {
 uint32_t DriverOpen(engine::DriverRecord* driver, engine::DriverOpenParams* params, uint16_t* sizeWord) {
   BindSessionControl();
   const BusyScope busy(BusyProcedure::kOpen);
+  trace::StartTracing();
   StartPerformanceCounters();
   if (sizeWord) *sizeWord = kOpenSizeWord;
 
   QxSessionContext* session = NewSessionContext();
   if (!session) {
     StopPerformanceCounters();
+    trace::StopTracing();
     return engine::status::kAllocationFailed;
   }
   driver->session = session;

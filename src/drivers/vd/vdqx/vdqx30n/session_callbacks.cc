@@ -148,10 +148,12 @@ void NotifyNeighbourChannel(QxSessionContext& session) {
     notice(&session, 0);
   const uint16_t channel = QueryChannelByName(session.driver, kQxiChannel);
   if (!channel) return;
+  // The request has no payload; its size word says so, and no byte of the record is left unwritten.
   struct {
     uint64_t channel;
     uint32_t request;
-  } request{channel, kQxiStartRequest};
+    uint32_t payloadSize;
+  } request{channel, kQxiStartRequest, 0};
   EngineQueryInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request);
 }
 
