@@ -72,36 +72,58 @@ void Subtract(Tally& from, const Tally& less) {
   from.image -= less.image;
 }
 
-void Count(Qx2VisReady::Monitor& monitor, uint32_t time, const Tally& cells) {
-  if (cells.drawn == 0) return;
-  Add(monitor.drawnCells, cells);
-  auto at = monitor.drawnByTime.find(time);
-  if (at == monitor.drawnByTime.end()) {
-    if (monitor.spareTime) {
-      monitor.spareTime.key() = time;
-      monitor.spareTime.mapped() = {};
-      at = monitor.drawnByTime.insert(std::move(monitor.spareTime)).position;
+// Makes a time one of the recent ones: the one that came in earlier leaves for the older times.
+Tally& MakeRecent(Qx2VisReady::Monitor& monitor, uint32_t time) {
+  auto& recent = monitor.recentTimes;
+  if (recent[1].tally.drawn != 0) {
+    if (!monitor.spareTime) {
+      monitor.olderTimes.emplace(recent[1].time, recent[1].tally);
     } else {
-      at = monitor.drawnByTime.emplace(time, Tally{}).first;
+      monitor.spareTime.key() = recent[1].time;
+      monitor.spareTime.mapped() = recent[1].tally;
+      monitor.olderTimes.insert(std::move(monitor.spareTime));
     }
   }
-  Add(at->second, cells);
+  recent[1] = recent[0];
+  recent[0] = {time, {}};
+  if (auto older = monitor.olderTimes.extract(time)) {
+    recent[0].tally = older.mapped();
+    monitor.spareTime = std::move(older);
+  }
+  return recent[0].tally;
+}
+
+// The tally of a time's cells.
+Tally& TallyOfTime(Qx2VisReady::Monitor& monitor, uint32_t time) {
+  for (Qx2VisReady::TimedTally& recent : monitor.recentTimes)
+    if (recent.tally.drawn != 0 && recent.time == time) return recent.tally;
+  return MakeRecent(monitor, time);
+}
+
+void Count(Qx2VisReady::Monitor& monitor, uint32_t time, const Tally& cells) {
+  if (cells.drawn != 0) Add(TallyOfTime(monitor, time), cells);
 }
 
 void Uncount(Qx2VisReady::Monitor& monitor, uint32_t time, const Tally& cells) {
-  if (cells.drawn == 0) return;
-  Subtract(monitor.drawnCells, cells);
-  const auto at = monitor.drawnByTime.find(time);
-  Subtract(at->second, cells);
-  if (at->second.drawn == 0) monitor.spareTime = monitor.drawnByTime.extract(at);
+  if (cells.drawn != 0) Subtract(TallyOfTime(monitor, time), cells);
+}
+
+Tally AllCells(const Qx2VisReady::Monitor& monitor) {
+  Tally cells;
+  for (const Qx2VisReady::TimedTally& recent : monitor.recentTimes) Add(cells, recent.tally);
+  for (const auto& [time, tally] : monitor.olderTimes) Add(cells, tally);
+  return cells;
 }
 
 // The drawn cells marked less than kFreshCellMs before now, the clock's wrap included.
 Tally FreshCells(const Qx2VisReady::Monitor& monitor, uint32_t now) {
-  Tally fresh;
+  const auto fresh = [now](uint32_t time) { return now - time < kFreshCellMs; };
+  Tally cells;
+  for (const Qx2VisReady::TimedTally& recent : monitor.recentTimes)
+    if (fresh(recent.time)) Add(cells, recent.tally);
   const auto addTimes = [&](uint32_t first, uint32_t last) {
-    for (auto at = monitor.drawnByTime.lower_bound(first); at != monitor.drawnByTime.end() && at->first <= last; ++at)
-      Add(fresh, at->second);
+    for (auto at = monitor.olderTimes.lower_bound(first); at != monitor.olderTimes.end() && at->first <= last; ++at)
+      Add(cells, at->second);
   };
   const uint32_t oldest = now - (kFreshCellMs - 1);
   if (oldest <= now) {
@@ -110,7 +132,7 @@ Tally FreshCells(const Qx2VisReady::Monitor& monitor, uint32_t now) {
     addTimes(oldest, std::numeric_limits<uint32_t>::max());
     addTimes(0, now);
   }
-  return fresh;
+  return cells;
 }
 
 }  // namespace
@@ -211,7 +233,7 @@ void Qx2VisReady::Notify() {
   for (Monitor& monitor : monitors_) {
     if (!monitor.changed) continue;
     // The first evaluation after a start counts every drawn cell, whatever its age.
-    const Tally counted = monitor.firstEvaluation == 1 ? monitor.drawnCells : FreshCells(monitor, now);
+    const Tally counted = monitor.firstEvaluation == 1 ? AllCells(monitor) : FreshCells(monitor, now);
     const auto cells = static_cast<uint32_t>(monitor.cells.size());
     monitor.drawnPercent = Percent(counted.drawn, cells);
     monitor.blackPercent = Percent(counted.black, cells);
@@ -235,8 +257,8 @@ void Qx2VisReady::Notify() {
       monitor.skip = 1;
       constexpr Cell kBlackFill{kFill, 0, 0};
       std::fill(monitor.cells.begin(), monitor.cells.end(), kBlackFill);
-      monitor.drawnCells = {};
-      monitor.drawnByTime.clear();
+      monitor.recentTimes = {};
+      monitor.olderTimes.clear();
       Count(monitor, kBlackFill.time,
             TallyOf(kBlackFill.kind, kBlackFill.colour, static_cast<uint32_t>(monitor.cells.size())));
       monitor.reported = 0;
@@ -267,7 +289,7 @@ void Qx2VisReady::Notify() {
 bool Qx2VisReady::CheckAllSurfacesDrawn() const {
   for (const Monitor& monitor : monitors_) {
     if (monitor.skip) continue;
-    if (Percent(monitor.drawnCells.drawn, static_cast<uint32_t>(monitor.cells.size())) < kCoveredPercent) return false;
+    if (Percent(AllCells(monitor).drawn, static_cast<uint32_t>(monitor.cells.size())) < kCoveredPercent) return false;
   }
   return true;
 }

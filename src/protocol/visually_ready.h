@@ -12,6 +12,7 @@
 // the mutex would make such a destroy wait for ever, so a callback never blocks on it: it tries the mutex until it
 // gets it or its timer has been cancelled, and a cancelled callback does nothing.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -65,6 +66,10 @@ class Qx2VisReady {
     uint32_t black = 0;  // fills in colour 0
     uint32_t image = 0;
   };
+  struct TimedTally {
+    uint32_t time = 0;
+    Tally tally;
+  };
   struct Monitor {
     int32_t x = 0;
     int32_t y = 0;
@@ -73,12 +78,15 @@ class Qx2VisReady {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row-major, columns x rows
-    // The drawn cells, counted as they are marked: all of them, and by the time they were marked. An evaluation adds
-    // up the times that are still fresh instead of walking cells, so that an end of frame costs what changed.
-    Tally drawnCells;
-    std::map<uint32_t, Tally> drawnByTime;  // no empty tallies
-    // The entry of a time whose cells have all been marked again, kept for the next new time, so that marking in
-    // buffer after buffer allocates nothing.
+    // The drawn cells, counted by the time they were marked, as they are marked: an evaluation adds up the times
+    // that are still fresh instead of walking cells, so that an end of frame costs what changed. The two times that
+    // marking took up last are kept in place, where the marks that follow find them at once (a buffer's marks share one
+    // time, and the cells that they mark again mostly share another); the other times are in olderTimes. A time is
+    // in one of the two, and no tally of olderTimes is empty.
+    std::array<TimedTally, 2> recentTimes;  // the one that came in last first; an empty tally is a free place
+    std::map<uint32_t, Tally> olderTimes;
+    // The entry of a time taken out of olderTimes, kept for the next time that goes in, so that marking buffer after
+    // buffer allocates nothing.
     std::map<uint32_t, Tally>::node_type spareTime;
     uint8_t reported = 0;
     uint8_t skip = 0;
