@@ -11,7 +11,7 @@
 #include "server/sample_session.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: long_sample FILE [REPEATS]\n");
     return 2;
   }

@@ -99,12 +99,12 @@ def main():
             print(f"| {row} | {yardstick} | not measured | | | {target} x | |")
             continue
         ratio = driver["real_time"] / base["real_time"]
-        notes = ""
-        if "allocations_per_command" in driver:
-            notes = f", {driver['allocations_per_command']:.2f} allocations a command"
         met = "yes" if ratio <= target else "no"
+        # A row that also counts allocations tells whether its ratio is met, then how many it made.
+        if "allocations_per_command" in driver:
+            met = f"ratio {met}; {driver['allocations_per_command']:.3f} allocations a command"
         print(f"| {row} | {yardstick} | {driver['real_time'] / 1e3:.1f} us | {base['real_time'] / 1e3:.1f} us "
-              f"| {ratio:.2f} x | {target} x | {met}{notes} |")
+              f"| {ratio:.2f} x | {target} x | {met} |")
     program = args.bin / "first_frame"
     if program.exists():
         times = first_frame(program, FIRST_FRAME_RUNS if args.min_time is None else 1)

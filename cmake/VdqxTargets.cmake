@@ -12,13 +12,18 @@ function(vdqx_library name)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS} PRIVATE vdqx_options ${arg_PRIVATE_DEPENDS})
 endfunction()
 
-# vdqx_test(NAME LABEL SOURCES ... DEPENDS ...): one GoogleTest program whose tests carry the folder's label.
+# vdqx_test(NAME LABEL SOURCES ... DEPENDS ... [FIXTURES NAME...]): one GoogleTest program whose tests carry the
+# folder's label. FIXTURES names ctest fixtures that its tests need (their clean-up runs once all of them have run).
 function(vdqx_test name label)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE vdqx_options ${arg_DEPENDS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  set(fixtures)
+  if(arg_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED "${arg_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${fixtures} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt (used by tests/, fuzz/ and bench/).

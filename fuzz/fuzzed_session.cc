@@ -1,6 +1,10 @@
 #include "fuzzed_session.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iterator>
@@ -17,6 +21,12 @@ constexpr char kSection[] = "Quillex3.0";
 constexpr uint32_t kEveryTraceClass = 0xFFFFFFFF;
 constexpr const char* kIgnoreSettings[] = {"Qx2IgnoreParsingErrors", "Qx2IgnoreValidationErrors",
                                            "Qx2IgnoreExecutionErrors"};
+// Most inputs end their session with a protocol error, so a session is opened for most inputs, and each open tries
+// an allocation of the largest cache it may offer: for the engine's desktop about 34 MB, which the sanitizer maps,
+// poisons and unmaps again. The fuzzed session offers caches up to 4 MB (the seeds' INITs ask for 1 MB); a larger
+// cache that an input asks for is refused as any cache above the limit is.
+constexpr char kCachePowerSetting[] = "Qx2CachePower";
+constexpr char kCachePower[] = "22";
 
 FuzzedSession* theSession = nullptr;
 
@@ -43,6 +53,34 @@ void AddDefaultFlags(int* argc, char*** argv) {
   *argv = flags.data();
 }
 
+bool WriteFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// Every INIT that shares surfaces starts the shared-surface server, which looks at each object in the machine's
+// shared-memory folder and probes its process for up to 5 ms. That folder is the user's, so objects of other
+// programs that run meanwhile would cost every input that much. The fuzzer takes a shared-memory folder of its own:
+// a fresh memory file system in a mount namespace of its own, which also vanishes with the process however it ends.
+// Where the system allows no namespace, the fuzzer runs on the user's folder.
+void UsePrivateSharedMemory() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    std::perror("fuzzed session: no shared memory of its own");
+    return;
+  }
+  if (!WriteFile("/proc/self/setgroups", "deny") ||
+      !WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+      !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("vdqx-fuzz", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+    std::perror("fuzzed session: no shared memory of its own");
+}
+
 }  // namespace
 
 void FuzzedSession::Start(int* argc, char*** argv) {
@@ -50,6 +88,7 @@ void FuzzedSession::Start(int* argc, char*** argv) {
   if (theSession) return;
   // Never destroyed: the driver's threads may still run while the process exits.
   static ScratchFolder* machine = new ScratchFolder("vdqx-fuzz-machine");
+  UsePrivateSharedMemory();
   ::setenv("VDQX_MACHINE", machine->Path().c_str(), 1);
   // Traced inputs format every trace line of the driver with the values at hand; the lines go nowhere.
   win32::SetDebugListener([](void*, const char*) {}, nullptr);
@@ -80,6 +119,7 @@ bool FuzzedSession::Ensure(uint8_t settings) {
   if (open_) return false;
   for (size_t i = 0; i < std::size(kIgnoreSettings); ++i)
     engine_->GetProfile().Set(kSection, kIgnoreSettings[i], ignoreSettings & (1u << i) ? "1" : "0");
+  engine_->GetProfile().Set(kSection, kCachePowerSetting, kCachePower);
   if (engine_->Open() != engine::status::kSuccess) Fail("the driver did not open");
   engine_->SetSessionWindow(static_cast<ovn::gfx::GfxWindow*>(&window_));
   engine_->ModuleHeader();

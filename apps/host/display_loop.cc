@@ -1,10 +1,15 @@
 #include "display_loop.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "session_player.h"
+#include "win32/window.h"
 
 namespace host {
 
@@ -19,6 +24,19 @@ void AskForPaint(engine::Engine& engine, HostWindow& window, uint64_t& generatio
   if (engine.SetInformation(engine::driver_class::kPaint, &paint, sizeof paint) != engine::status::kSuccess)
     generation = 0;
 }
+
+// Xlib tells of a broken connection (an X server that went away) first through the process's I/O error handler,
+// whose default prints a line, then through the display's exit handler, whose default ends the process at once,
+// under the session's feet. Nor may the exit handler return: Xlib and SDL would go on with a connection that is
+// gone. So the loop's exit handler hands the process to the host's own ending, which does not return either.
+int QuietIoError(Display*) {
+  return 0;
+}
+// A request that the server refuses (as it ends, it destroys the window that a swap names) would otherwise end the
+// process the same way; SDL learns of its failures from its calls' results.
+int IgnoredRequestError(Display*, XErrorEvent*) {
+  return 0;
+}
 }  // namespace
 
 struct DisplayLoop::Sdl {
@@ -29,6 +47,31 @@ struct DisplayLoop::Sdl {
   uint32_t height = 0;
   SDL_Cursor* cursor = nullptr;
   uint64_t pointerImage = 0;
+  bool shown = false;
+  std::function<void()> displayLost;  // set for the time of Run
+
+  static void DisplayLost(Display*, void* sdl) {
+    const std::function<void()>& ending = static_cast<Sdl*>(sdl)->displayLost;
+    if (ending) ending();
+    // Gone outside the loop (as SDL opens or closes): nothing of the session can be saved any more.
+    std::fprintf(stderr, "vdqx-host: the display went away\n");
+    std::_Exit(exit_status::kDisplayLost);
+  }
+
+  // The window is made hidden at once, so that the X display under it is known before anything can break it.
+  bool CreateHiddenWindow() {
+    window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1, 1,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      XSetIOErrorHandler(QuietIoError);
+      XSetErrorHandler(IgnoredRequestError);
+      XSetIOErrorExitHandler(info.info.x11.display, DisplayLost, this);
+    }
+    return true;
+  }
 
   ~Sdl() {
     if (cursor) SDL_FreeCursor(cursor);
@@ -39,13 +82,17 @@ struct DisplayLoop::Sdl {
   }
 
   void Show(const Picture& picture) {
-    if (picture.width == 0 || picture.height == 0) return;
-    if (!window) {
-      window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(picture.width),
-                                static_cast<int>(picture.height), SDL_WINDOW_RESIZABLE);
-      if (!window) return;
-      renderer = SDL_CreateRenderer(window, -1, 0);
-      if (!renderer) return;
+    if (picture.width == 0 || picture.height == 0 || !window) return;
+    if (!shown) {
+      shown = true;
+      SDL_SetWindowSize(window, static_cast<int>(picture.width), static_cast<int>(picture.height));
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      SDL_ShowWindow(window);
+      // The pictures are made in software; SDL's software renderer, on a window surface of plain X images, shows
+      // them through Xlib alone, whose loss of the display the loop handles. (The GL libraries behind the
+      // accelerated renderer, or behind an accelerated window surface, crash when the X server goes.)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) return;
     if (picture.width != width || picture.height != height) {
@@ -104,19 +151,25 @@ std::unique_ptr<DisplayLoop> DisplayLoop::Open() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver ? driver : "";
   if (name.empty() || name == "offscreen" || name == "dummy") {
-    std::fprintf(stderr, "vdqx-host: no display; running headless\n");
+    std::fprintf(stderr, "vdqx-host: no display (only SDL's %s video driver); running headless\n",
+                 name.empty() ? "empty" : driver);
     SDL_Quit();
     return nullptr;
   }
   std::unique_ptr<DisplayLoop> loop(new DisplayLoop);
   loop->sdl_ = std::make_unique<Sdl>();
+  if (!loop->sdl_->CreateHiddenWindow()) {
+    std::fprintf(stderr, "vdqx-host: no window (%s); running headless\n", SDL_GetError());
+    return nullptr;
+  }
   return loop;
 }
 
 DisplayLoop::~DisplayLoop() = default;
 
 void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished,
-                      std::atomic<bool>& closed) {
+                      std::atomic<bool>& closed, std::function<void()> displayLost) {
+  sdl_->displayLost = std::move(displayLost);
   uint64_t generation = 0;
   Picture picture;
   while (!finished && !closed) {
@@ -127,11 +180,23 @@ void DisplayLoop::Run(HostWindow& window, engine::Engine& engine, const std::ato
           closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
           AskForPaint(engine, window, generation);
+        // The machine's cursor and the session window's place are those of the desktop that shows them.
+        if (event.type == SDL_MOUSEMOTION) {
+          int x = 0, y = 0;
+          SDL_GetGlobalMouseState(&x, &y);
+          SetCursorPos(x, y);
+        }
       } while (SDL_PollEvent(&event));
+    }
+    if (sdl_->window) {
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(sdl_->window, &x, &y);
+      window.MoveTo(x, y);
     }
     if (window.CopyIfChanged(generation, picture)) sdl_->Show(picture);
     sdl_->ShowPointer(engine);
   }
+  sdl_->displayLost = nullptr;
 }
 
 }  // namespace host

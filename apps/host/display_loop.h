@@ -3,6 +3,7 @@
 // while the session runs on its own thread. Without a display the host runs headless.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "engine/engine.h"
@@ -18,7 +19,10 @@ class DisplayLoop {
 
   // Shows the picture, with the session's pointer as the window's cursor, until finished is set or the user closes
   // the window, which sets closed. When the window must be painted again, the driver is asked to, as an engine asks.
-  void Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished, std::atomic<bool>& closed);
+  // A display that goes away (its X server ends) calls displayLost on this thread, from inside the loop's call
+  // that met the loss; it must end the process, since nothing may speak to that display again.
+  void Run(HostWindow& window, engine::Engine& engine, const std::atomic<bool>& finished, std::atomic<bool>& closed,
+           std::function<void()> displayLost);
 
  private:
   DisplayLoop() = default;

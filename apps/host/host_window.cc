@@ -3,10 +3,34 @@
 #include <algorithm>
 #include <cstring>
 
+#include "win32/window.h"
+
 namespace host {
 
 namespace {
 constexpr uint32_t kBytesPerPixel = 4;
+}
+
+HostWindow::HostWindow() {
+  const std::lock_guard lock(mutex_);
+  PlaceOnMachine();
+}
+
+HostWindow::~HostWindow() {
+  win32::RemoveHostWindow(reinterpret_cast<HWND>(Handle()));
+}
+
+void HostWindow::PlaceOnMachine() {
+  const RECT rect{x_, y_, x_ + static_cast<LONG>(picture_.width), y_ + static_cast<LONG>(picture_.height)};
+  win32::PlaceHostWindow(reinterpret_cast<HWND>(Handle()), rect);
+}
+
+void HostWindow::MoveTo(int32_t x, int32_t y) {
+  const std::lock_guard lock(mutex_);
+  if (x == x_ && y == y_) return;
+  x_ = x;
+  y_ = y;
+  PlaceOnMachine();
 }
 
 void HostWindow::Present(const ovn::gfx::WindowFrame& frame) {
@@ -18,6 +42,7 @@ void HostWindow::Present(const ovn::gfx::WindowFrame& frame) {
     picture_.width = frame.width;
     picture_.height = frame.height;
     picture_.pixels.assign(size_t{frame.width} * frame.height * kBytesPerPixel, 0);
+    PlaceOnMachine();
   }
   const auto copyRows = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
     left = std::max(left, 0);

@@ -13,12 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "diagnostics.h"
 #include "display_loop.h"
 #include "engine/engine.h"
 #include "host_window.h"
 #include "interrupt_stop.h"
 #include "probe_report.h"
+#include "profile_settings.h"
 #include "recording.h"
 #include "screenshot.h"
 #include "server/sample_session.h"
@@ -56,6 +59,19 @@ std::optional<engine::MonitorLayout> ParseMonitor(const std::string& text) {
   return engine::SingleMonitorLayout(width, height);
 }
 
+// Why a file cannot be made or replaced at path, or empty when it can: a directory is in its place, or the
+// folder that would hold it is missing or closed to this user.
+std::string UnwritableFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (std::filesystem::is_directory(file, error)) return "it is a directory";
+  if (std::filesystem::exists(file, error)) return ::access(path.c_str(), W_OK) == 0 ? "" : "it cannot be written";
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error)) return "its folder " + folder.string() + " does not exist";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "its folder " + folder.string() + " cannot be written";
+  return {};
+}
+
 std::filesystem::path DriverPath() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -67,7 +83,7 @@ class FileSource final : public RecordSource {
  public:
   explicit FileSource(RecordingReader& reader) : reader_(reader) {}
   ReadResult Next(Record& record) override { return reader_.Next(record); }
-  std::string Why() const override { return reader_.Why(); }
+  std::string Why() const override { return reader_.Name() + ": " + reader_.Why(); }
 
  private:
   RecordingReader& reader_;
@@ -94,14 +110,19 @@ int Run(const Options& options) {
   const std::optional<engine::MonitorLayout> layout = ParseMonitor(options.monitor);
   if (!layout) return Unusable("--monitor wants WIDTHxHEIGHT, not " + options.monitor);
   engine::Profile profile;
-  for (const std::string& setting : options.settings)
-    if (!profile.SetFromText(setting)) return Unusable("--set wants SECTION:KEY=VALUE, not " + setting);
+  for (const std::string& setting : options.settings) {
+    if (const std::string refused = RefusedSetting(setting); !refused.empty()) return Unusable(refused);
+    profile.SetFromText(setting);
+  }
 
   std::optional<RecordingReader> reader;
   if (!options.recording.empty()) {
     reader.emplace(options.recording);
-    if (!reader->IsOpen()) return Unusable("cannot read the recording " + options.recording + ": " + reader->Why());
+    if (!reader->IsOpen()) return Unusable("cannot read the recording " + reader->Name() + ": " + reader->Why());
   }
+  if (!options.screenshot.empty())
+    if (const std::string why = UnwritableFile(options.screenshot); !why.empty())
+      return Unusable("cannot write the screenshot " + options.screenshot + ": " + why);
   UpstreamFile upstream;
   if (!options.upstream.empty() && !upstream.Open(options.upstream))
     return Unusable("cannot write the upstream file " + options.upstream);
@@ -149,29 +170,52 @@ int Run(const Options& options) {
     }
     finished = true;
   });
-  if (display) display->Run(window, engine, finished, closed);
-  // A closed window goes at once; the session then ends as if its data had ended.
-  display.reset();
-  session.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // What follows the window: the session's end, what was asked for, the report and the status.
+  const auto finish = [&](bool displayLost) {
+    session.join();
+    if (displayLost) {
+      std::fprintf(stderr, "vdqx-host: the display went away; the session was closed\n");
+      if (outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kDisplayLost;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  if (!options.screenshot.empty() && outcome.status != exit_status::kUnusable) {
-    if (!SavePng(window.Snapshot(), options.screenshot, error))
-      std::fprintf(stderr, "vdqx-host: no screenshot: %s\n", error.c_str());
+    if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
+    if (!options.screenshot.empty() && outcome.status != exit_status::kUnusable) {
+      const Picture picture = window.Snapshot();
+      if (!SavePng(picture, options.screenshot, error)) {
+        std::fprintf(stderr, "vdqx-host: no screenshot: %s\n", error.c_str());
+        // A window that showed nothing has no picture to save; a file that cannot be written is an unusable
+        // command line, even after a session that ran to its end.
+        const bool shown = picture.width != 0 && picture.height != 0;
+        if (shown && outcome.status == exit_status::kRanToTheEnd) outcome.status = exit_status::kUnusable;
+      }
+    }
+    if (outcome.status == exit_status::kDriverEnded) {
+      diagnostics.ShowKept();
+      std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
+    }
+    if (interrupt.Signal()) {
+      std::fprintf(stderr, "vdqx-host: interrupted; the session was closed\n");
+      outcome.status = exit_status::kSignalled + interrupt.Signal();
+    }
+    if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
+    std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
+                static_cast<unsigned long long>(outcome.bytes), seconds);
+    return outcome.status;
+  };
+  if (display) {
+    // The display going away meets the loop inside a call that may not return to the display: the session is
+    // closed as a closed window closes it, and the process ends from there.
+    display->Run(window, engine, finished, closed, [&] {
+      closed = true;
+      const int status = finish(true);
+      std::fflush(nullptr);
+      std::_Exit(status);
+    });
+    // A closed window goes at once; the session then ends as if its data had ended.
+    display.reset();
   }
-  if (outcome.status == exit_status::kDriverEnded) {
-    diagnostics.ShowKept();
-    std::fprintf(stderr, "vdqx-host: the driver ended the session\n");
-  }
-  if (outcome.status == exit_status::kUnusable) std::fprintf(stderr, "vdqx-host: %s\n", outcome.why.c_str());
-  if (interrupt.Signal()) {
-    std::fprintf(stderr, "vdqx-host: interrupted; the session was closed\n");
-    outcome.status = exit_status::kSignalled + interrupt.Signal();
-  }
-  if (options.probe) PrintProbeReport(stdout, OfferedVideoCodecs(moduleHeader));
-  std::printf("vdqx-host: %llu frames, %llu bytes, %.2f s\n", static_cast<unsigned long long>(window.Presents()),
-              static_cast<unsigned long long>(outcome.bytes), seconds);
-  return outcome.status;
+  return finish(false);
 }
 
 }  // namespace
@@ -187,7 +231,8 @@ int main(int argc, char** argv) {
   app.add_option("--upstream", options.upstream, "write what the driver sends to the server to this file");
   app.add_option("--monitor", options.monitor, "the one monitor that the engine reports, WIDTHxHEIGHT")
       ->default_str("1920x1080");
-  app.add_option("--set", options.settings, "a profile setting SECTION:KEY=VALUE; may be repeated");
+  app.add_option("--set", options.settings, "a profile setting SECTION:KEY=VALUE; one a --set, which may be repeated")
+      ->allow_extra_args(false);
   app.add_flag("--probe", options.probe, "probe the machine's decode capabilities before the session opens");
   app.add_flag("--verbose", options.verbose, "show the driver's traces and debug output on standard error");
   try {

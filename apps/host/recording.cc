@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,13 +17,24 @@ constexpr size_t kPauseBytes = 4;
 constexpr int kStopCheckMs = 50;
 }  // namespace
 
-RecordingReader::RecordingReader(const std::string& path) {
+RecordingReader::RecordingReader(const std::string& path) : name_(path == "-" ? "standard input" : path) {
   if (path == "-") {
     fd_ = STDIN_FILENO;
-  } else {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ownsFile_ = fd_ >= 0;
-    if (!ownsFile_) why_ = std::strerror(errno);
+    return;
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    why_ = std::strerror(errno);
+    return;
+  }
+  ownsFile_ = true;
+  // A directory opens, but reading it fails: refuse it now, before a session opens for it.
+  struct stat file {};
+  if (::fstat(fd_, &file) == 0 && S_ISDIR(file.st_mode)) {
+    why_ = "it is a directory";
+    ::close(fd_);
+    fd_ = -1;
+    ownsFile_ = false;
   }
 }
 
@@ -42,6 +54,7 @@ size_t RecordingReader::ReadUpTo(uint8_t* buffer, size_t size) {
     }
     const ssize_t n = ::read(fd_, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError_ = errno;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
@@ -51,7 +64,16 @@ size_t RecordingReader::ReadUpTo(uint8_t* buffer, size_t size) {
 ReadResult RecordingReader::Next(Record& record) {
   uint8_t header[kHeaderBytes];
   const size_t got = ReadUpTo(header, sizeof header);
-  if (got == 0 || Stopped()) return ReadResult::kEnd;
+  if (Stopped()) return ReadResult::kEnd;
+  if (readError_ != 0) {
+    why_ = "cannot read at byte " + std::to_string(offset_ + got) + ": " + std::strerror(readError_);
+    return ReadResult::kUnusable;
+  }
+  if (got == 0 && records_ == 0) {
+    why_ = "it holds no records";
+    return ReadResult::kUnusable;
+  }
+  if (got == 0) return ReadResult::kEnd;
   if (got < sizeof header) {
     why_ = "the record at byte " + std::to_string(offset_) + " is cut short";
     return ReadResult::kUnusable;
@@ -71,10 +93,13 @@ ReadResult RecordingReader::Next(Record& record) {
   record.bytes.resize(length);
   if (ReadUpTo(record.bytes.data(), length) != length) {
     if (Stopped()) return ReadResult::kEnd;
-    why_ = "the record at byte " + std::to_string(offset_) + " is cut short";
+    why_ = readError_ != 0
+               ? "cannot read the record at byte " + std::to_string(offset_) + ": " + std::strerror(readError_)
+               : "the record at byte " + std::to_string(offset_) + " is cut short";
     return ReadResult::kUnusable;
   }
   offset_ += kHeaderBytes + length;
+  ++records_;
   return ReadResult::kRecord;
 }
 

@@ -32,20 +32,26 @@ class RecordingReader {
   RecordingReader(const RecordingReader&) = delete;
   RecordingReader& operator=(const RecordingReader&) = delete;
 
+  // False for a file that does not open, or a directory (Why() tells which).
   bool IsOpen() const { return fd_ >= 0; }
   void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
-  // The next record; kUnusable (with Why()) for a record cut short or of unknown kind; kEnd at the end of the data
-  // or once stopped. Why() also tells why a file did not open.
+  // The next record; kUnusable (with Why()) for a record cut short or of unknown kind, data that cannot be read,
+  // or data that ends before its first record; kEnd at the end of the data or once stopped.
   ReadResult Next(Record& record);
   const std::string& Why() const { return why_; }
+  // The path, or "standard input", for the lines that tell what is wrong with it.
+  const std::string& Name() const { return name_; }
 
  private:
   // Reads up to size bytes, waiting for them; fewer only at the end of the data or when stopped.
   size_t ReadUpTo(uint8_t* buffer, size_t size);
   bool Stopped() const { return stop_ && stop_->load(); }
 
+  std::string name_;
   int fd_ = -1;
   bool ownsFile_ = false;
+  int readError_ = 0;  // errno of a read that failed
+  uint64_t records_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
   std::string why_;
   uint64_t offset_ = 0;

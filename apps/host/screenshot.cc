@@ -16,6 +16,23 @@ constexpr size_t kSourceBytes = 4;
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+// Writes the picture and frees png and info. libpng reports a failure by jumping back here, so nothing with a
+// destructor lives in this function.
+bool Encode(png_structp png, png_infop info, std::FILE* file, const Picture& picture, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, picture.width, picture.height, kBitDepth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 bool SavePng(const Picture& picture, const std::string& path, std::string& error) {
@@ -35,7 +52,6 @@ bool SavePng(const Picture& picture, const std::string& path, std::string& error
     error = "no memory for the picture";
     return false;
   }
-  // The rows are made before libpng may jump out, so that nothing with a destructor lives across setjmp.
   std::vector<uint8_t> rows(size_t{picture.width} * picture.height * kRgbBytes);
   for (size_t i = 0, n = size_t{picture.width} * picture.height; i < n; ++i) {
     rows[i * kRgbBytes + 0] = picture.pixels[i * kSourceBytes + 2];
@@ -44,18 +60,15 @@ bool SavePng(const Picture& picture, const std::string& path, std::string& error
   }
   std::vector<png_bytep> rowPointers(picture.height);
   for (uint32_t y = 0; y < picture.height; ++y) rowPointers[y] = &rows[size_t{y} * picture.width * kRgbBytes];
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = "cannot encode " + path;
+  if (!Encode(png, info, file.get(), picture, rowPointers.data())) {
+    error = "cannot write " + path;
     return false;
   }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, picture.width, picture.height, kBitDepth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rowPointers.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  // What stdio still holds may fail on its way out (a full disk).
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+    error = "cannot write " + path;
+    return false;
+  }
   return true;
 }
 

@@ -24,6 +24,8 @@ namespace exit_status {
 inline constexpr int kRanToTheEnd = 0;
 inline constexpr int kDriverEnded = 1;
 inline constexpr int kUnusable = 2;
+// The display went away under the window; the session was closed as a closed window closes it.
+inline constexpr int kDisplayLost = 3;
 // Ended by a signal (Ctrl-C, SIGTERM): this plus the signal's number, as shells report it.
 inline constexpr int kSignalled = 128;
 }  // namespace exit_status

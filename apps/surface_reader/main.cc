@@ -60,20 +60,32 @@ bool SavePng(const surface_reader::Frame& frame, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app("Reads the shared surface of a running session");
+  CLI::App app("Reads the shared surface of a running session. It waits up to " + std::to_string(kServerWaitMs / 1000) +
+               " seconds for the server of the host\nin process PID, prints a line for each frame and saves the last "
+               "one; Ctrl-C ends the reading early.");
+  app.footer(
+      "Environment:\n  VDQX_CAPTURE_TOKEN          the token that the host was given; without the host's token "
+      "nothing is read\n\nExit status: 0 a frame was read, 1 refused or nothing read, 2 bad command line.");
   uint32_t processId = 0;
   uint32_t surfaceId = 0;
   int frames = 1;
   std::string screenshot;
   app.add_option("PID", processId, "process id of the session's host")->required();
-  app.add_option("--surface", surfaceId, "surface to read; 0 is the desktop");
-  app.add_option("--frames", frames, "frames to read before leaving")->check(CLI::PositiveNumber);
-  app.add_option("--screenshot", screenshot, "PNG file for the last frame");
+  app.add_option("--surface", surfaceId, "surface to read; 0 is the desktop")->capture_default_str();
+  app.add_option("--frames", frames, "frames to read before leaving, 1 or more")->capture_default_str();
+  app.add_option("--screenshot", screenshot, "PNG file for the last frame (default: none)");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // Asking for help is not a bad command line.
-    return app.exit(e) == 0 ? kExitRead : kExitUsage;
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitRead;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "vdqx-surface-reader: %s (see --help)\n", error.what());
+    return kExitUsage;
+  }
+  if (frames < 1) {
+    std::fprintf(stderr, "vdqx-surface-reader: --frames wants a number of frames, 1 or more, not %d\n", frames);
+    return kExitUsage;
   }
 
   surface_reader::SurfaceClient client(processId);

@@ -77,8 +77,10 @@ bool SurfaceClient::WaitForServer(int timeoutMs) {
   const std::string name = GenericIpc::ServerQueueName(serverProcessId_);
   for (;;) {
     try {
-      server_ = std::make_unique<GenericIpc::IpcCall>(name, nullptr, GenericIpc::QueueMode::kOpen,
-                                                      GenericIpc::kSendTimeoutMs);
+      auto server = std::make_unique<GenericIpc::IpcCall>(name, nullptr, GenericIpc::QueueMode::kOpen,
+                                                          GenericIpc::kSendTimeoutMs);
+      const std::lock_guard<std::mutex> guard(serverLock_);
+      server_ = std::move(server);
       return true;
     } catch (const bip::interprocess_exception&) {
     }
@@ -122,6 +124,7 @@ std::vector<uint16_t> SurfaceClient::ReceivedCommands() {
 }
 
 bool SurfaceClient::SendRaw(const std::vector<uint8_t>& message) {
+  const std::lock_guard<std::mutex> guard(serverLock_);
   return server_ && server_->send(message);
 }
 
@@ -153,7 +156,14 @@ std::optional<std::string> SurfaceClient::Connect(const ConnectRequest& request,
       break;
     }
   }
-  if (!server_->send(message)) return std::nullopt;
+  // A server whose queue a dead sender left locked makes it anew under its name: open it again and send again.
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!SendRaw(message)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 || !ServerAlive()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    if (!WaitForServer(static_cast<int>(left))) return std::nullopt;
+  }
   Event answer;
   if (!WaitFor(kConnectResponseCommand, timeoutMs, answer) || !answer.text || answer.text->empty()) return std::nullopt;
   return answer.text;
@@ -176,7 +186,7 @@ bool SurfaceClient::Subscribe(uint32_t surfaceId, const base::Rect& region, uint
     const SurfaceSubscriptionV2Request v2 = request;
     block = MakeSurfaceExData(v2, objectVersion, SurfaceMessageType::kSubscriptionRequest, 64);
   }
-  if (!block || !server_->send(SubscribeSurfaceRequestCommand(nullptr, *block).SerializeCommand())) return false;
+  if (!block || !SendRaw(SubscribeSurfaceRequestCommand(nullptr, *block).SerializeCommand())) return false;
   if (!subscribe) return true;
   Event answer;
   if (!WaitFor(kSubscriptionCommand, timeoutMs, answer) || !answer.status) return false;
@@ -258,7 +268,13 @@ bool SurfaceClient::ReadFrame(Frame& frame, int timeoutMs, const std::atomic<boo
     SurfaceInfo info;
     surface_->GetSurfaceInfo(info);
     bip::sharable_lock<bip::interprocess_sharable_mutex> read(*surface_->GetFrameBufferLock(), bip::defer_lock);
-    if (!read.timed_lock(gbuffer::DeadlineAfter(std::chrono::milliseconds(kReadLockMs)))) continue;
+    // A lock that another reader died holding fails at once; the server makes the surface again.
+    bool locked = false;
+    try {
+      locked = read.timed_lock(gbuffer::DeadlineAfter(std::chrono::milliseconds(kReadLockMs)));
+    } catch (const bip::interprocess_exception&) {
+    }
+    if (!locked) continue;
     frame.surfaceId = info.surfaceId;
     frame.width = info.width;
     frame.height = info.height;
@@ -276,7 +292,7 @@ void SurfaceClient::Disconnect() {
     slot_ = kNoShmClient;
     control_.reset();
   }
-  if (server_) server_->send(DisconnectCommand(nullptr, GetCurrentProcessId(), contextId_).SerializeCommand());
+  SendRaw(DisconnectCommand(nullptr, GetCurrentProcessId(), contextId_).SerializeCommand());
 }
 
 bool SurfaceClient::OnConnectResponse(uint32_t /*contextId*/, std::string result) {
@@ -296,7 +312,7 @@ bool SurfaceClient::OnCreateSurface(uint32_t surfaceId, std::string segmentName,
     const std::lock_guard<std::mutex> guard(lock_);
     attached = Attach(surfaceId, segmentName, objectName, kObjectVersion1);
   }
-  if (server_) server_->send(CreateSurfaceResponseCommand(nullptr, surfaceId, attached).SerializeCommand());
+  SendRaw(CreateSurfaceResponseCommand(nullptr, surfaceId, attached).SerializeCommand());
   Push({kCreateSurfaceCommand, std::nullopt, attached});
   return true;
 }
@@ -306,7 +322,7 @@ bool SurfaceClient::OnDestroySurface(uint32_t surfaceId) {
     const std::lock_guard<std::mutex> guard(lock_);
     Detach();
   }
-  if (server_) server_->send(DestroySurfaceResponseCommand(nullptr, surfaceId, true).SerializeCommand());
+  SendRaw(DestroySurfaceResponseCommand(nullptr, surfaceId, true).SerializeCommand());
   Push({kDestroySurfaceCommand, std::nullopt, true});
   return true;
 }
@@ -337,7 +353,7 @@ bool SurfaceClient::OnCreateSurfaceEx(const SurfaceExData& block) {
     const SurfaceV2ResponseData v2 = answer;
     reply = MakeSurfaceExData(v2, block.objectVersion, SurfaceMessageType::kCreateResponse, 64);
   }
-  if (server_ && reply) server_->send(CreateSurfaceExResponseCommand(nullptr, *reply).SerializeCommand());
+  if (reply) SendRaw(CreateSurfaceExResponseCommand(nullptr, *reply).SerializeCommand());
   Push({kCreateSurfaceExCommand, std::nullopt, attached});
   return true;
 }
@@ -362,7 +378,7 @@ bool SurfaceClient::OnDestroySurfaceEx(const SurfaceExData& block) {
     const SurfaceV2ResponseData v2 = answer;
     reply = MakeSurfaceExData(v2, block.objectVersion, SurfaceMessageType::kDestroyResponse, 64);
   }
-  if (server_ && reply) server_->send(DestroySurfaceExResponseCommand(nullptr, *reply).SerializeCommand());
+  if (reply) SendRaw(DestroySurfaceExResponseCommand(nullptr, *reply).SerializeCommand());
   Push({kDestroySurfaceExCommand, std::nullopt, true});
   return true;
 }

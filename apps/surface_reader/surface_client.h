@@ -64,7 +64,7 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
   // server went, the surface was destroyed or stop (when given) was set.
   bool ReadFrame(Frame& frame, int timeoutMs, const std::atomic<bool>* stop = nullptr);
   void Disconnect();
-  // Sends raw bytes to the server's queue.
+  // Sends raw bytes to the server's queue; also the way of every command.
   bool SendRaw(const std::vector<uint8_t>& message);
 
   bool ServerGone() const { return serverGone_.load(); }
@@ -115,6 +115,9 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
   uint32_t slot_ = gbuffer::kNoShmClient;
   uint32_t surfaceObjectVersion_ = 0;
   std::string objectName_;
+  // The server's queue; opened again when the server has made it anew. Replaced on the caller's thread only, under
+  // serverLock_, which every send holds, so that the listener thread's answers never meet a replacement.
+  std::mutex serverLock_;
   std::unique_ptr<GenericIpc::IpcCall> server_;
 
   std::atomic<bool> stopping_{false};

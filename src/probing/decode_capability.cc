@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "base/safe_format.h"
 #include "probing/renderer/render_self_check.h"
@@ -47,24 +48,21 @@ std::string Narrow(const char16_t* text) {
 }
 
 bool ReadPolicy(HKEY key, const PolicyDword& value) {
-  DWORD type = 0;
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  const LSTATUS status = RegQueryValueExW(key, value.name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  LSTATUS status = ERROR_SUCCESS;
+  const std::optional<DWORD> data = win32::ReadRegistryDword(key, nullptr, value.name, &status);
+  if (data) {
+    *value.target = *data;
+    return true;
+  }
   if (status == ERROR_FILE_NOT_FOUND) return false;
-  if (status != ERROR_SUCCESS) {
-    DVQ_TRACE(DVQ_INFO, "ReadPolicyDwords: %s unreadable, error %u", Narrow(value.name).c_str(),
-              static_cast<unsigned>(status));
-    return false;
-  }
   // The bytes of a text or a short binary value are no number: such a value is left out.
-  if (type != REG_DWORD || size != sizeof data) {
-    DVQ_TRACE(DVQ_INFO, "ReadPolicyDwords: %s is not a 32-bit number (type %u)", Narrow(value.name).c_str(),
-              static_cast<unsigned>(type));
+  if (status == ERROR_UNSUPPORTED_TYPE || status == ERROR_DATATYPE_MISMATCH) {
+    DVQ_TRACE(DVQ_INFO, "ReadPolicyDwords: %s is not a 32-bit number", Narrow(value.name).c_str());
     return false;
   }
-  *value.target = data;
-  return true;
+  DVQ_TRACE(DVQ_INFO, "ReadPolicyDwords: %s unreadable, error %u", Narrow(value.name).c_str(),
+            static_cast<unsigned>(status));
+  return false;
 }
 
 void ReportSlowCodec(const char* format, uint32_t framesPerSecond) {
@@ -182,6 +180,7 @@ void DecoderCapsRunner::SetDecodeCapabilityImpl(QxSessionContext* session) {
     return;
   }
   if (probeCompleted_ && probe_) {
+    // The reports' wording is the system's own: the number after "target fps" is the measured rate.
     const uint32_t codecs = probe_->GetSupportedCodecs(kFormatYuv420);
     const uint32_t h265 = probe_->GetFramesPerSecond(kCodecH265, kFormatYuv420);
     if (!(codecs & kCodecH265) || h265 < kTargetFramesPerSecond) {

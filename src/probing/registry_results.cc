@@ -1,5 +1,7 @@
 #include "probing/registry_results.h"
 
+#include <optional>
+
 #include "trace/trace.h"
 #include "win32/registry.h"
 
@@ -16,13 +18,11 @@ bool IsAbsence(LSTATUS status) {
   return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
 }
 
-// The value as a REG_DWORD; any other outcome is absence, traced unless the value simply is not there.
+// The value as a 32-bit REG_DWORD; any other outcome is absence, traced unless the value simply is not there.
 bool ReadDword(HKEY key, const char16_t* name, uint32_t& value, const char* owner) {
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  const LSTATUS status = RegGetValueW(key, nullptr, name, RRF_RT_REG_DWORD, nullptr, &data, &size);
-  if (status == ERROR_SUCCESS) {
-    value = data;
+  LSTATUS status = ERROR_SUCCESS;
+  if (const std::optional<DWORD> data = win32::ReadRegistryDword(key, nullptr, name, &status)) {
+    value = *data;
     return true;
   }
   if (!IsAbsence(status))

@@ -1,5 +1,6 @@
 #include "protocol/command_stream.h"
 
+#include "gfx/bitmap_description.h"
 #include "protocol/session_context.h"
 
 namespace {
@@ -41,9 +42,6 @@ uint32_t BigEndian(std::span<const uint8_t> bytes) {
 constexpr uint8_t Widen5(uint32_t channel) {
   return static_cast<uint8_t>(channel << 3 | channel >> 2);
 }
-
-// Internal colour modes, as INIT sets desktopColourCode.
-enum ColourMode : uint32_t { k1Bpp = 1, k4Bpp = 3, k8Bpp = 4, k15Bpp = 5, k16Bpp = 6, k24Bpp = 7 };
 
 }  // namespace
 
@@ -183,23 +181,24 @@ bool StreamReadRectangleShort(QxCommandStream& stream, QxRect& rect) {
 }
 
 bool StreamReadColor(QxCommandStream& stream, QxColor& color) {
-  const uint32_t mode = stream.session ? stream.session->desktopColourCode : 0;
+  // desktopColourCode is the colour mode that INIT chose.
+  const uint32_t mode = stream.session ? stream.session->desktopColourCode : ovn::gfx::kColorModeNone;
   switch (mode) {
-    case k1Bpp:
-    case k4Bpp:
-    case k8Bpp:
+    case ovn::gfx::kColorMode1Bpp:
+    case ovn::gfx::kColorMode4Bpp:
+    case ovn::gfx::kColorMode8Bpp:
       if (!stream.reader.ReadU8(color.redOrIndex)) return false;
       color.kind = ovn::gfx::ColorKind::kPaletteIndex;
       return true;
-    case k15Bpp:
-    case k16Bpp: {
+    case ovn::gfx::kColorMode15Bpp:
+    case ovn::gfx::kColorMode16Bpp: {
       uint16_t pixel = 0;
       if (!stream.reader.ReadU16(pixel)) return false;
       color = {Widen5(pixel >> 10 & 0x1F), Widen5(pixel >> 5 & 0x1F), Widen5(pixel & 0x1F),
                ovn::gfx::ColorKind::kDirect};
       return true;
     }
-    case k24Bpp: {
+    case ovn::gfx::kColorMode24Bpp: {
       std::span<const uint8_t> bytes;
       if (!stream.reader.ReadBytes(3, bytes)) return false;
       color = {bytes[0], bytes[1], bytes[2], ovn::gfx::ColorKind::kDirect};

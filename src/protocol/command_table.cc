@@ -39,8 +39,7 @@ uint32_t RunHandler(QxSessionContext& session, uint8_t byte, QxHandlerThunk thun
     return status;
   }
   const QxProtocolLock lock;
-  if (session.handlerCount == 0)
-    DVQ_TRACE(DVQ_INFO, "QxPrepareAndDispatch: first locked command %s", QxCommandName(byte));
+  if (session.handlerCount == 0) DVQ_TRACE(DVQ_INFO, "RunHandler: first locked command %s", QxCommandName(byte));
   ++session.handlerCount;
   return QxExecCommand(session, byte, thunk, params);
 }
@@ -76,6 +75,9 @@ constexpr QxCommandRow Bare(QxCommand id, const char* name, QxCommandEffect effe
   return Row<QxNoParams, nullptr, nullptr>(id, name, effect);
 }
 
+// A parser that several commands share keeps the protocol's name for the first of them: CHANGE_SURFACE reads the
+// surface id that DELETE_SURFACE reads, STOP_STOPWATCH the stopwatch id of START_STOPWATCH, the cache commands the
+// object of CACHE_NEW_OBJECT, and HANDLE_DISAMBIGUATION_DATA the bit run of CACHE_PURGE_MEMORY_CACHE.
 constexpr std::array<QxCommandRow, kQxCommandCount> kCommands = {{
     Row<QxInitParams, validate_Qx2Init, Qx2CmdInit>(QxCommand::kInit, "CMD_QX2_INIT"),
     Row<QxMousePointerParams, validate_QX2_SET_MOUSE_POINTER, Qx2CmdSetMousePointer>(QxCommand::kSetMousePointer,

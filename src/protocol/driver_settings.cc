@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -168,20 +169,17 @@ namespace {
 
 constexpr DWORD kEnableDpiUnset = 2;
 
-// The two values of a DPI key: "Enable_DPI" (on below 2), else the mere presence of "DpiAware" (off).
+// The two values of a DPI key: the number "Enable_DPI" (on below 2), else the mere presence of "DpiAware" (off).
 bool ReadDpiKey(QxSessionContext& session, HKEY root, const std::u16string& path) {
   const win32::RegistryKey key = win32::RegistryKey::Open(root, path, KEY_READ);
   if (!key) return false;
-  DWORD enable = kEnableDpiUnset;
-  DWORD size = sizeof enable;
-  if (RegQueryValueExW(key.get(), u"Enable_DPI", nullptr, nullptr, reinterpret_cast<BYTE*>(&enable), &size) ==
-          ERROR_SUCCESS &&
-      size == sizeof enable) {
-    session.dpiHandling = enable < kEnableDpiUnset;
+  if (const std::optional<DWORD> enable = win32::ReadRegistryDword(key.get(), nullptr, u"Enable_DPI")) {
+    session.dpiHandling = *enable < kEnableDpiUnset;
     return true;
   }
+  // "DpiAware" counts by its presence alone, whatever it holds, as long as it is a word at most.
   DWORD aware = 0;
-  size = sizeof aware;
+  DWORD size = sizeof aware;
   if (RegQueryValueExW(key.get(), u"DpiAware", nullptr, nullptr, reinterpret_cast<BYTE*>(&aware), &size) ==
       ERROR_SUCCESS) {
     session.dpiHandling = 0;

@@ -79,6 +79,7 @@ bool PlValidateSessionCapture(QxSessionContext* session, uint32_t id, const char
   if (token.size() > kCaptureTokenFieldBytes) return false;
   const uint16_t channel = QueryChannelByName(session->driver, module);
   if (channel == 0) {
+    // Traced under the name the validation has in the session's logs.
     DVQ_TRACE(DVQ_INFO, "ValidateConnectionV2: no channel %s", module);
     return ViewerAdmitted(text);
   }

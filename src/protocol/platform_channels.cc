@@ -12,8 +12,6 @@ namespace {
 const char kQxiChannel[] = "OVNQXI";
 constexpr uint32_t kChannelNameBytes = 8;
 constexpr uint32_t kChannelByNameSize = 28;
-constexpr uint32_t kChannelByNameOne = 1;
-constexpr uint32_t kChannelByNameThree = 3;
 constexpr uint32_t kQxiNoticeRequest = 79;
 constexpr uint32_t kQxiNoticeBytes = 4;
 
@@ -42,8 +40,8 @@ uint16_t QueryChannelByName(engine::DriverRecord* driver, const char* name) {
   if (length >= kChannelNameBytes) return 0;
   engine::ChannelByNameRecord record{};
   record.size = kChannelByNameSize;
-  record.one = kChannelByNameOne;
-  record.three = kChannelByNameThree;
+  record.version = engine::kChannelByNameVersion;
+  record.lookup = engine::kChannelLookupByName;
   std::memcpy(record.name, name, length);
   if (!WdQueryInfo(driver, engine::wd_class::kChannelByName, &record, sizeof record)) return 0;
   return record.channel;

@@ -6,6 +6,7 @@
 #include "protocol/platform_layer.h"
 #include "protocol/session_context.h"
 #include "trace/trace.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -16,6 +17,32 @@ uint32_t MonitorScale(const engine::MonitorLayout& layout, uint32_t index, bool 
   const engine::MonitorEntry& monitor = layout.monitors[index];
   if (scaleFlag) return monitor.pointerScalePercent;
   if (layout.scaled) return monitor.scalePercent;
+  return kFullScalePercent;
+}
+
+// With several monitors the pointer takes the scale of the one that holds the cursor: the cursor's screen position
+// counted from the primary monitor when the engine knows the session's position, else in the session window's
+// client coordinates. Full scale where the cursor cannot be placed.
+uint32_t ScaleAtCursor(const QxSessionContext& session, const engine::MonitorLayout& layout, uint32_t count,
+                       bool scaleFlag, bool positionKnown) {
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return kFullScalePercent;
+  if (positionKnown) {
+    const uint32_t primary = layout.primaryIndex & 0xFF;
+    if (primary < engine::kMaxMonitors) {
+      cursor.x += layout.monitors[primary].a.x;
+      cursor.y += layout.monitors[primary].a.y;
+    }
+  } else {
+    const auto* record = static_cast<const engine::WindowRecord*>(session.windowRecord);
+    const HWND window = record ? static_cast<HWND>(record->window) : nullptr;
+    if (!window || !ScreenToClient(window, &cursor)) return kFullScalePercent;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const engine::MonitorRect& a = layout.monitors[i].a;
+    if (a.x <= cursor.x && cursor.x - a.x < a.width && a.y <= cursor.y && cursor.y - a.y < a.height)
+      return MonitorScale(layout, i, scaleFlag);
+  }
   return kFullScalePercent;
 }
 
@@ -40,14 +67,13 @@ uint32_t CreateAndSetCursor(QxSessionContext* session, uint32_t hotSpotX, uint32
   engine::MonitorLayout& layout = KeptMonitorLayout();
   const bool scaleFlag = (monochrome ? layout.scaleMonochromePointers : layout.scaleColourPointers) != 0;
   if (scaleFlag && MonitorCount(layout) == 1) RefreshMonitorLayout(engine::kLayoutRequestForPointer);
+  const bool positionKnown = WdQueryClass6(session->driver);
   const uint32_t count = MonitorCount(layout);
   uint32_t scale = kFullScalePercent;
   if (count == 1) {
     scale = MonitorScale(layout, 0, scaleFlag);
   } else if (count > 1) {
-    // The stand-in's session window has no pointer position of its own to place the pointer on a monitor, so the
-    // pointer keeps its full scale, as when the position cannot be read.
-    WdQueryClass6(session->driver);
+    scale = ScaleAtCursor(*session, layout, count, scaleFlag, positionKnown);
   }
   const bool perMonitor = layout.scaled != 0 && count > 1;
   const engine::GraphicsLibrary* graphics = link.Graphics();

@@ -15,10 +15,10 @@ namespace {
 
 constexpr uint16_t kLengthPrefixBytes = 2;
 constexpr auto kDirectWriteRetryDelay = std::chrono::milliseconds(1);
-// The direct write's fixed arguments around the priority.
+// The direct write's fixed arguments around the priority: the packet is one buffer and carries no flags.
 constexpr uint32_t kDirectWriteReserved = 0;
-constexpr uint32_t kDirectWriteOne = 1;
-constexpr uint32_t kDirectWriteZero = 0;
+constexpr uint32_t kDirectWriteOneBuffer = 1;
+constexpr uint32_t kDirectWriteNoFlags = 0;
 
 uint32_t UpstreamPriority(uint32_t priority) {
   return priority == kUpstreamPriorityHigh || priority == kUpstreamPriorityHighest ? priority : kUpstreamPriorityNormal;
@@ -59,8 +59,8 @@ bool SendToServerDirect(engine::DriverRecord* /*driver*/, const void* data, uint
       DVQ_TRACE(DVQ_ERROR, "SendToServerDirect: no direct write");
       return false;
     }
-    const uint32_t result = write(context, link.graphicsChannel, data, length, kDirectWriteReserved, kDirectWriteOne,
-                                  UpstreamPriority(priority), kDirectWriteZero);
+    const uint32_t result = write(context, link.graphicsChannel, data, length, kDirectWriteReserved,
+                                  kDirectWriteOneBuffer, UpstreamPriority(priority), kDirectWriteNoFlags);
     if (result == engine::status::kSuccess) return true;
     if (result != engine::status::kWriteBusy && result != engine::status::kWriteBusyAgain) {
       DVQ_TRACE(DVQ_ERROR, "SendToServerDirect: the write failed with %u", result);

@@ -10,7 +10,8 @@
 //   2. the loss-tolerant component's lock
 //   3. QxProtocolMutex
 //   4. a display's recursive lock
-// For surface sharing: the shared-surface server's main lock, then the AppShare lock, then a display's lock.
+// For surface sharing: the shared-surface server's main lock, then its copy lock, then the AppShare lock, then a
+// display's lock; so no call reaches the server while a display's lock is held.
 
 #include <mutex>
 

@@ -18,6 +18,7 @@
 #include "protocol/commands/round_trip.h"
 #include "protocol/commands/screen_capture.h"
 #include "protocol/decode_staging.h"
+#include "protocol/platform_memory.h"
 #include "protocol/visually_ready.h"
 
 namespace engine {
@@ -126,8 +127,10 @@ struct QxSessionContext {
   uint32_t lastMarkSerial = 0;
 
   QxDecodeStaging decodeStaging;
-  // Its geometry is the server's, from INIT; the session resources allocate and free its storage.
-  ovn::gfx::cache::QxBitmapCache bitmapCache;
+  // Its geometry is the server's, from INIT; the session resources allocate and free its storage, which comes from
+  // the engine through the platform layer.
+  SessionEngineMemory engineMemory{*this};
+  ovn::gfx::cache::QxBitmapCache bitmapCache{engineMemory};
   std::array<QxColor, 256> paletteArea{};
   // The lossy path, one of the session resources: null before INIT and after the stop.
   std::unique_ptr<LossTolerantComponent, LossTolerantDeleter> lossTolerant;

@@ -96,6 +96,11 @@ TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
   engine_->SetFaults(faults);
   EXPECT_EQ(engine_->Open(), engine::status::kOpenFailed);
   EXPECT_EQ(win32::TraceMask(), 0u) << "a failed open leaves no provider behind";
+  // A close that finds no session, as after that failed open, stops no other user's traces.
+  win32::RegisterTraceProvider();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(win32::TraceMask(), kInfo) << "a close without a session keeps the other registration";
+  win32::UnregisterTraceProvider();
   win32::SetTraceMask(0);
   win32::SetDebugListener(nullptr, nullptr);
 }
@@ -132,17 +137,18 @@ TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {
 }
 
 // The engine's colour codes decide the depths that the module header offers and the one it picks; 0x200 of both
-// flag words (a palette) goes once the engine draws with more than 8 bits.
+// flag words (a palette) goes once the engine draws with more than 8 bits. A 32-bit session (8) is offered true
+// colour as a 24-bit one (7) is.
 TEST_F(DriverTest, TheModuleHeaderOffersTheDepthsOfTheEnginesColourCodes) {
   const struct {
     uint32_t engineCode, sessionCode;
     uint16_t chosen, mask;
     bool palette;
     DWORD h265Policy = 0;  // 1 makes the session code 14
-  } cases[] = {
-      {6, 7, 4, 0xF, false}, {8, 14, 8, 0xF, false},        {4, 4, 2, 0xF, true},     {14, 14, 0x20, 0x2F, false},
-      {3, 7, 1, 0xF, true},  {8, 8, 8, 0xF, false},  // a 32-bit session is offered true colour, not 4 bits
-      {8, 9, 1, 0xF, false}, {14, 7, 0x20, 0x2F, false, 1}, {8, 4, 8, 0xF, false, 1}, {14, 7, 8, 0x2F, false, 2}};
+  } cases[] = {{6, 7, 4, 0xF, false},       {8, 14, 8, 0xF, false},        {4, 4, 2, 0xF, true},
+               {14, 14, 0x20, 0x2F, false}, {3, 7, 1, 0xF, true},          {8, 8, 8, 0xF, false},
+               {8, 9, 1, 0xF, false},       {14, 7, 0x20, 0x2F, false, 1}, {8, 4, 8, 0xF, false, 1},
+               {14, 7, 8, 0x2F, false, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "engine " << c.engineCode << ", session " << c.sessionCode << ", policy "
                                     << c.h265Policy);

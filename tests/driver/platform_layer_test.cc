@@ -14,6 +14,7 @@
 #include "engine_platform_fixture.h"
 #include "protocol/session_context.h"
 #include "win32/registry.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -250,6 +251,80 @@ TEST_F(PlatformLayerTest, ANewPointerImageIsSetAndReplacesTheOldOne) {
   EXPECT_TRUE(platform_->setPointer(&driver_, 0));
   EXPECT_EQ(engine_.PointerImage(), 0u) << "0 hides the pointer";
   EXPECT_TRUE(engine_.CurrentPointer().pixels.empty());
+}
+
+// With several monitors a pointer takes the scale of the monitor under the machine's cursor: in the session window's
+// client coordinates, or counted from the primary monitor when the engine knows the session's position.
+TEST_F(PlatformLayerTest, APointerTakesTheScaleOfTheMonitorUnderTheCursor) {
+  engine::MonitorLayout two = engine::SingleMonitorLayout(1920, 1080);
+  two.count = 2;
+  two.scaled = 1;
+  two.monitors[1] = two.monitors[0];
+  two.monitors[1].a = {1920, 0, 2560, 1440};
+  two.monitors[0].scalePercent = 125;
+  two.monitors[1].scalePercent = 150;
+  two.monitors[1].pointerScalePercent = 175;
+  engine::MonitorLayout one = engine::SingleMonitorLayout(1920, 1080);
+  one.scaled = 1;
+  one.monitors[0].scalePercent = 150;
+
+  const HWND window = reinterpret_cast<HWND>(uintptr_t{0x7000});
+  win32::PlaceHostWindow(window, {100, 50, 900, 650});
+  engine::WindowRecord record{window};
+  engine::PositionInfo known{};
+  known.available = 1;
+  struct Case {
+    const char* what;
+    const engine::MonitorLayout* layout;
+    POINT cursor;
+    bool positionKnown;
+    bool withWindow;
+    uint32_t primary;
+    uint32_t scale;
+    bool perMonitor;
+  } cases[] = {
+      {"one monitor, wherever the cursor is", &one, {5000, 5000}, false, true, 0, 150, false},
+      {"on the second monitor, in client coordinates", &two, {2100, 60}, false, true, 0, 150, true},
+      {"on the first monitor, in client coordinates", &two, {150, 60}, false, true, 0, 125, true},
+      {"no window to place the cursor in", &two, {2100, 60}, false, false, 0, 100, true},
+      {"beyond every monitor", &two, {5000, 60}, false, true, 0, 100, true},
+      {"known position, from the first monitor", &two, {2000, 10}, true, false, 0, 150, true},
+      {"known position, from the second monitor", &two, {10, 10}, true, false, 1, 150, true},
+      {"known position, past the second monitor", &two, {2600, 10}, true, false, 1, 100, true},
+      {"the first column of the second monitor is not the first's", &two, {1920, 10}, true, false, 0, 150, true},
+      {"the row below the first monitor is on neither", &two, {10, 1080}, true, false, 0, 100, true},
+  };
+  const std::array<uint32_t, 4> red = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
+  const std::array<uint8_t, 8> mask = {};
+  const engine::PointerBitmapDescriptor colour{2, 2, 32, 8, nullptr};
+  const engine::PointerBitmapDescriptor maskPlane{2, 2, 1, 4, nullptr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::MonitorLayout layout = *c.layout;
+    layout.primaryIndex = c.primary;
+    engine_.SetLayout(layout);
+    ASSERT_TRUE(RefreshMonitorLayout());
+    engine_.SetPosition(c.positionKnown ? known : engine::PositionInfo{});
+    ASSERT_TRUE(SetCursorPos(c.cursor.x, c.cursor.y));
+    QxSessionContext session;
+    session.driver = &driver_;
+    session.windowRecord = c.withWindow ? &record : nullptr;
+    ASSERT_EQ(platform_->createAndSetCursor(&session, 0, 0, false, red.data(), &colour, mask.data(), &maskPlane), 0u);
+    EXPECT_EQ(engine_.CurrentPointer().scalePercent, c.scale);
+    EXPECT_EQ(engine_.CurrentPointer().perMonitor, c.perMonitor);
+  }
+  // A layout that scales colour pointers gives them their own scale.
+  two.scaleColourPointers = 1;
+  engine_.SetLayout(two);
+  ASSERT_TRUE(RefreshMonitorLayout());
+  engine_.SetPosition({});
+  ASSERT_TRUE(SetCursorPos(2100, 60));
+  QxSessionContext session;
+  session.driver = &driver_;
+  session.windowRecord = &record;
+  ASSERT_EQ(platform_->createAndSetCursor(&session, 0, 0, false, red.data(), &colour, mask.data(), &maskPlane), 0u);
+  EXPECT_EQ(engine_.CurrentPointer().scalePercent, 175u);
+  win32::RemoveHostWindow(window);
 }
 
 }  // namespace

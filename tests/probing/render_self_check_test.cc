@@ -170,8 +170,9 @@ TEST_F(RenderSelfCheckTest, ARendererIsAskedForFiveTimesWithGrowingWaits) {
 }
 
 // Another process holds the self-check's lock and keeps it: after waiting the 3 s, the check breaks the lock by
-// making the mutex afresh and runs its tests.
-TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitIsBroken) {
+// making the mutex afresh and runs its tests. Then another process locks it and dies holding it: the lock reports its
+// dead holder, and the check breaks it too. (One test, since both hold the machine's one lock.)
+TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitOrLeftIsBroken) {
   namespace ipc = boost::interprocess;
   // Opened here, so that the child only locks what is already mapped.
   ipc::named_mutex held(ipc::open_or_create, "GfxRenderSelfCheckMutex");
@@ -210,6 +211,18 @@ TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitIsBr
   RenderResult warp{WARP};
   ASSERT_TRUE(store_.ReadRenderSupport(warp));
   EXPECT_TRUE(warp.Supported);
+
+  ipc::named_mutex left(ipc::open_or_create, "GfxRenderSelfCheckMutex");
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) {
+    const auto deadline = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(10);
+    ::_exit(left.timed_lock(deadline) ? 0 : 1);  // ends with the lock held
+  }
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process did not get the lock";
+  EXPECT_TRUE(CreateGfxRenderSelfCheck()->Run({{WARP}, false, true}));
+  EXPECT_EQ(made, 2);
 }
 
 TEST_F(RenderSelfCheckTest, ARunThatCannotStartGivesBackItsTables) {

@@ -137,12 +137,37 @@ TEST_F(DrawingCommandsTest, BlitsWithoutASourceOrFromAnotherSurface) {
   EXPECT_EQ(blits[1].destination, (base::Point{10, 11}));
 }
 
+// A notification that names no bitmap tells the server of a bitmap blit's rectangle; a screen copy's resizes the
+// graphics mode instead, which sends nothing.
+TEST_F(DrawingCommandsTest, ABlitsNotifiedRectangleGoesUpstreamAndAScreenCopysDoesNot) {
+  Surface().notification = {.notify = 1, .left = 2, .top = 3, .right = 6, .bottom = 8};
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xA2).U8(0xCC).RelRect(0, 0, 8, 9).Delta(20, 30).Take()));
+  EXPECT_TRUE(Packets().empty());
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xA3).U8(0xF0).RelRect(2, 3, 4, 5).Take()));
+  ASSERT_EQ(Packets().size(), 1u);
+  EXPECT_EQ(Packets()[0].at(0), 24);
+}
+
 TEST_F(DrawingCommandsTest, WithoutADisplayFillsFailButNewColourFillsDoNot) {
   session->display = nullptr;
   session->ignoreExecutionErrors = 0;
   EXPECT_TRUE(Dispatch(StreamBuilder().Command(0x9F).Rgb(1, 1, 1).RelRect(0, 0, 1, 1).Take()));
   EXPECT_FALSE(Dispatch(StreamBuilder().Command(0x9E).RelRect(0, 0, 1, 1).Take()));
   EXPECT_EQ(session->protocolStatus, kQxFailed);
+}
+
+// The forwarder's own outcome is traced, not passed on: only a missing display fails a drawing command.
+TEST_F(DrawingCommandsTest, WithoutACurrentSurfaceDrawingCommandsDoNotFailTheSession) {
+  display.withoutCurrentSurface = true;
+  session->ignoreExecutionErrors = 0;
+  StreamBuilder b;
+  b.Command(0x9C).RelRect(0, 0, 1, 1);
+  b.Command(0x96).Rgb(1, 2, 3);
+  b.Command(0x94).RelRect(1, 2, 3, 4);
+  b.Command(0xA2).U8(0xCC).RelRect(0, 0, 8, 9).Delta(20, 30);
+  EXPECT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(session->protocolStatus, kQxDone);
+  EXPECT_TRUE(Surface().fills.empty());
 }
 
 TEST_F(DrawingCommandsTest, AOneBitPatternReachesTheRendererAsFourBitsAPixel) {

@@ -165,6 +165,18 @@ TEST_F(DriverSettingsTest, ADpiAwareValueTurnsDpiHandlingOff) {
   EXPECT_EQ(session.dpiHandling, 0);
 }
 
+// A text of four bytes, such as "1", is no number: it is not read as 49.
+TEST_F(DriverSettingsTest, AnEnableDpiThatIsNoNumberIsPassedOver) {
+  session.dpiHandling = 0;
+  const win32::RegistryKey key = win32::RegistryKey::Create(HKEY_LOCAL_MACHINE, kPolicy);
+  ASSERT_TRUE(key);
+  const char16_t one[] = u"1";
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Enable_DPI", 0, REG_SZ, reinterpret_cast<const BYTE*>(one), sizeof one),
+            ERROR_SUCCESS);
+  EXPECT_FALSE(ReadDpiPolicy(session));
+  EXPECT_EQ(session.dpiHandling, 0);
+}
+
 TEST_F(DriverSettingsTest, TheConfigurationServicesAnswerDecides) {
   session.dpiHandling = 1;
   EXPECT_FALSE(ReadDpiIniSetting(session));

@@ -186,6 +186,40 @@ TEST_F(InitCommandTest, ASuspendedSessionIsNotStartedAndDropsTheRestOfTheBuffer)
   EXPECT_TRUE(Packets().empty());
 }
 
+// The cache's storage, handle array, valid bits and, with hash handles, its disambiguation block are the engine's
+// memory, taken and given back through the platform layer.
+TEST_F(InitCommandTest, TheCacheTakesItsMemoryThroughThePlatformLayer) {
+  constexpr uint32_t kStorage = (1u << 22) + 65536 + 100;  // the ring, its largest object and the slack
+  constexpr uint32_t kHandleArray = 4 << 14;
+  constexpr uint32_t kValidBits = (1 << 14) / 8;
+  const auto cacheBlocks = [&] {
+    return BlocksOfSize(kStorage) + BlocksOfSize(kHandleArray) + BlocksOfSize(kValidBits);
+  };
+  ASSERT_TRUE(Dispatch(StreamBuilder().Init(2).Take()));
+  ASSERT_EQ(session->hashHandles, 0);
+  EXPECT_EQ(cacheBlocks(), 3u);
+  const size_t withoutHashHandles = Recorder().blocks.size();
+  Qx2Stop(*session);
+  EXPECT_EQ(cacheBlocks(), 0u);
+
+  const Bytes hashHandles{0, 1, 4, 0, 4, 0, 18, 0};
+  ASSERT_TRUE(Dispatch(StreamBuilder().Init(3, 7, hashHandles).Take()));
+  ASSERT_EQ(session->hashHandles, 1);
+  EXPECT_EQ(cacheBlocks(), 3u);
+  EXPECT_EQ(Recorder().blocks.size(), withoutHashHandles + 1) << "and the disambiguation block";
+  ASSERT_TRUE(Dispatch(StreamBuilder().Command(0xCE).Take()));  // a sync point allocates the cache again
+  EXPECT_EQ(Recorder().blocks.size(), withoutHashHandles + 1);
+  Qx2Stop(*session);
+  EXPECT_EQ(cacheBlocks(), 0u);
+}
+
+TEST_F(InitCommandTest, ACacheThatTheEngineCannotGiveFailsTheInit) {
+  Recorder().failAllocationsFrom = 1u << 22;
+  EXPECT_FALSE(Dispatch(StreamBuilder().Init().Take()));
+  EXPECT_FALSE(session->bitmapCache.IsConfigured());
+  EXPECT_TRUE(Packets().empty());
+}
+
 TEST_F(InitCommandTest, ASyncPointKeepsTheDisplayAndEmptiesTheCache) {
   ASSERT_TRUE(Dispatch(StreamBuilder().Init().Take()));
   ovn::gfx::GfxDisplay* display = session->display;

@@ -1,6 +1,7 @@
 #include "protocol_fixture.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace protocol_test {
 
@@ -11,6 +12,35 @@ EngineRecorder& Recorder() {
 
 namespace {
 
+// Capture send threads allocate beside the command thread.
+std::mutex& BlocksMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void* Given(void* block, uint32_t size) {
+  const std::lock_guard lock(BlocksMutex());
+  if (block) Recorder().blocks[block] = size;
+  return block;
+}
+
+void* Allocate(uint32_t size) {
+  return size >= Recorder().failAllocationsFrom ? nullptr : Given(std::malloc(size), size);
+}
+
+void* AllocateZeroed(uint32_t size) {
+  return size >= Recorder().failAllocationsFrom ? nullptr : Given(std::calloc(1, size), size);
+}
+
+uint32_t Free(void* block) {
+  {
+    const std::lock_guard lock(BlocksMutex());
+    Recorder().blocks.erase(block);
+  }
+  std::free(block);
+  return 0;
+}
+
 bool Send(engine::DriverRecord*, const void* data, uint16_t length, uint32_t) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   Recorder().packets.emplace_back(bytes, bytes + length);
@@ -19,17 +49,21 @@ bool Send(engine::DriverRecord*, const void* data, uint16_t length, uint32_t) {
 
 }  // namespace
 
+size_t BlocksOfSize(uint32_t size) {
+  const std::lock_guard lock(BlocksMutex());
+  size_t count = 0;
+  for (const auto& [block, blockSize] : Recorder().blocks) count += blockSize == size;
+  return count;
+}
+
 PlatformLayerInterface MakeRecordingPlatform() {
   PlatformLayerInterface p{};
   p.version = kPlatformLayerVersion2;
   p.sessionStart = [](engine::DriverRecord*) { ++Recorder().sessionStarts; };
   p.sessionNotify = [](engine::DriverRecord*) { ++Recorder().sessionStops; };
-  p.allocate = [](uint32_t size) { return std::malloc(size); };
-  p.allocateZeroed = [](uint32_t size) { return std::calloc(1, size); };
-  p.free = [](void* block) -> uint32_t {
-    std::free(block);
-    return 0;
-  };
+  p.allocate = &Allocate;
+  p.allocateZeroed = &AllocateZeroed;
+  p.free = &Free;
   p.copy = std::memcpy;
   p.fill = std::memset;
   p.queryGraphicsValue = [] { return Recorder().graphicsValue; };
@@ -55,7 +89,7 @@ PlatformLayerInterface MakeRecordingPlatform() {
     return 0;
   };
   p.freeDecodeStaging = [](QxSessionContext* session) -> uint32_t {
-    std::free(session->decodeStaging.ringStart);
+    Free(session->decodeStaging.ringStart);
     session->decodeStaging.ringStart = nullptr;
     session->decodeStaging.ringSize = 0;
     return 0;

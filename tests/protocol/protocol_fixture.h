@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct CreatedPointer {
 };
 
 struct EngineRecorder {
+  // The blocks that the memory entries gave and that are not back yet, with their sizes; sizes from this one on
+  // are refused.
+  std::map<const void*, uint32_t> blocks;
+  uint32_t failAllocationsFrom = UINT32_MAX;
   std::vector<Bytes> packets;
   std::vector<CreatedPointer> createdPointers;
   std::vector<uint64_t> pointers;
@@ -39,6 +44,8 @@ struct EngineRecorder {
   std::vector<std::array<uint32_t, 6>> events;
 };
 EngineRecorder& Recorder();
+// How many of the outstanding blocks have this size.
+size_t BlocksOfSize(uint32_t size);
 
 // A platform layer of version 2 whose entries are those of the recorder (memory from the C heap).
 PlatformLayerInterface MakeRecordingPlatform();

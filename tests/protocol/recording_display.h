@@ -48,6 +48,7 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
     ovn::gfx::DrawOperation op;
   };
   std::vector<Blit> blits;
+  ovn::gfx::BlitNotification notification;  // what the blits hand back
   struct Pattern {
     ovn::gfx::BitmapDescription description;
     std::vector<uint8_t> bits;
@@ -151,14 +152,16 @@ class RecordingSurface final : public ovn::gfx::GfxSurface {
     return true;
   }
   bool ScrToScrBlt(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
-                   uint8_t rop, ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation* op) override {
+                   uint8_t rop, ovn::gfx::BlitNotification* notify, const ovn::gfx::DrawOperation* op) override {
     copies.push_back({destination, source, width, height, rop, *op});
+    *notify = notification;
     return true;
   }
   bool BitBlt(const base::Rect* sourceRect, base::Rect* destRect, base::Point destination, uint8_t sourceFlags,
               GfxSurface* sourceSurface, ovn::gfx::BitmapDescription, const uint8_t*, uint32_t, uint8_t rop,
-              ovn::gfx::BlitNotification*, const ovn::gfx::DrawOperation* op) override {
+              ovn::gfx::BlitNotification* notify, const ovn::gfx::DrawOperation* op) override {
     blits.push_back({*sourceRect, *destRect, destination, sourceFlags, sourceSurface, rop, *op});
+    *notify = notification;
     return true;
   }
   bool BitBltImage(const base::Point&, const base::Point&, uint32_t, uint32_t, ovn::gfx::IDecodeBuffer*,
@@ -178,6 +181,7 @@ class RecordingDisplay : public ovn::gfx::GfxDisplay {
   RecordingDisplay() { Make(0); }
 
   bool refuseCreation = false;
+  bool withoutCurrentSurface = false;  // as a display between a surface's deletion and the next change
   std::vector<uint32_t> created;
 
   RecordingSurface& Primary() { return *surfaces_.at(0); }
@@ -202,7 +206,7 @@ class RecordingDisplay : public ovn::gfx::GfxDisplay {
   int32_t Flush(uint8_t, const ovn::gfx::WindowRecord*, ovn::gfx::FrameStatistics*) override { return 0; }
   uint8_t* GetDecodeBuffer(uint32_t) override { return nullptr; }
   ovn::gfx::GfxRenderer* GetRenderer() override { return nullptr; }
-  ovn::gfx::GfxSurface* GetCurrentSurface() override { return current_; }
+  ovn::gfx::GfxSurface* GetCurrentSurface() override { return withoutCurrentSurface ? nullptr : current_; }
   ovn::gfx::GfxSurface* GetSurface(uint16_t id) override {
     auto it = surfaces_.find(id);
     return it == surfaces_.end() ? nullptr : it->second.get();

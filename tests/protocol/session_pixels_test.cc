@@ -260,6 +260,20 @@ TEST_F(SessionPixelsTest, APalettedTrickBitmapLooksItsIndexesUpInThePalette) {
   EXPECT_EQ(window.At(51, 20), kBlack);
 }
 
+TEST_F(SessionPixelsTest, ABlitsOwnColourTableColoursItsBitmap) {
+  Start();
+  StreamBuilder b;
+  b.Command(0xA6).Var(5).Raw({3, 0, 0xFF, 0, 0});                 // handle 0: a colour table of one colour, red
+  b.Command(0xA6).Var(5).U8(1).U8(0x03).U8(0x01).Raw({0, 0});     // handle 1: 2 x 1 pixels of 8 bits, raw
+  b.Command(0xA3).U8(0xCC).U8(0x01).U16(0).U16(1).Delta(60, 20);  // with its table
+  b.Command(0xA3).U8(0xCC).U8(0x00).U16(1).Delta(0, 4);           // with the session's palette
+  b.EndOfFrame();
+  ASSERT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(window.At(60, 20), kRed);
+  EXPECT_EQ(window.At(61, 20), kRed);
+  EXPECT_EQ(window.At(60, 24), kBlack);
+}
+
 TEST_F(SessionPixelsTest, ARawUncachedFrameInTwoPieces) {
   Start();
   // 2 x 2 pixels of 24 bits (blue, green, red), rows unpadded on the wire: red, blue / white, black; sent as 8 and

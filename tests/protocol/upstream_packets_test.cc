@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 
 #include "protocol/decode_staging.h"
+#include "protocol/visually_ready.h"
 #include "protocol_fixture.h"
 
 namespace protocol_test {
 namespace {
 
 class UpstreamPacketsTest : public ProtocolTest {};
+
+std::atomic<int> g_restarts{0};
+
+void CountRestarts(QxSessionContext*, uint32_t, uint8_t kind) {
+  if (kind == visually_ready::kTrackingRestarted) ++g_restarts;
+}
 
 TEST_F(UpstreamPacketsTest, RoundTripPacketsByKind) {
   SendRttPacket(QxRttKind::kResult, *session, 7, 23, 0);
@@ -39,6 +47,34 @@ TEST_F(UpstreamPacketsTest, MonitorLayoutOnlyWhenTheServerHasItAndOnlyWhatThePay
   payload[4] = 9;  // announces more monitors than it carries
   SendPacket29(*session, payload);
   EXPECT_EQ(Packets().size(), 1u);
+}
+
+// The packets built in place are the engine's memory: given back after the send, and none sent without it. A
+// capability update that was not sent restarts no tracking either.
+TEST_F(UpstreamPacketsTest, BuiltPacketsComeFromThePlatformLayer) {
+  Bytes payload{8, 0, 0, 0, 1, 0, 255, 1};
+  payload.resize(8 + 16, 0x11);
+  session->capabilities.monitors.present = 1;
+  session->capabilities.enhancedModeChange = 1;
+  QxCapabilityRecord client;
+  client.palNoRedraw = 1;  // one capability: a block of 8 bytes
+  g_restarts = 0;
+  const int listener = Qx2RegisterVisuallyReadyCallback(CountRestarts);
+  Recorder().failAllocationsFrom = 8;
+  SendPacket29(*session, payload);
+  SendCapsUpdatePacket(*session, MakeDisplayBlock(640, 480), client);
+  EXPECT_TRUE(Packets().empty());
+  EXPECT_EQ(g_restarts, 0);
+
+  Recorder().failAllocationsFrom = UINT32_MAX;
+  SendPacket29(*session, payload);
+  SendCapsUpdatePacket(*session, MakeDisplayBlock(640, 480), client);
+  Qx2UnregisterVisuallyReadyCallback(listener);
+  EXPECT_EQ(g_restarts, 1);
+  ASSERT_EQ(Packets().size(), 2u);
+  EXPECT_EQ(Packets()[0].size(), 27u);
+  EXPECT_EQ(Packets()[1], (Bytes{30, 0, 0, 0x80, 2, 0xE0, 1, 8, 0, 0, 1, 4, 0, 4, 0, 3, 0}));
+  EXPECT_TRUE(Recorder().blocks.empty());
 }
 
 TEST_F(UpstreamPacketsTest, DisplayChangeCarriesTheRecordUnchanged) {

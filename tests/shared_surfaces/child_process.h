@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "shared_objects.h"
+
 extern char** environ;
 
 namespace surface_test {
@@ -32,11 +34,13 @@ class ChildProcess {
     close(pipeEnds[1]);
     output_ = pipeEnds[0];
   }
+  // A child that did not end by itself is killed; whatever a killed child left in the shared directory goes with it.
   ~ChildProcess() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       Wait();
     }
+    if (pid_ > 0 && WIFSIGNALED(status_)) RemoveObjectsOf(pid_);
     if (output_ >= 0) close(output_);
   }
   ChildProcess(const ChildProcess&) = delete;

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "png_picture.h"
+#include "server/capability_block.h"
+#include "server/recording.h"
+#include "server/stream.h"
 #include "shared_objects.h"
 
 namespace surface_test {
@@ -110,6 +117,62 @@ TEST_F(HostSessionTest, CtrlCEndsReaderAndHostWithNothingLeftShared) {
   EXPECT_NE(ObjectsOf(host.Pid()), std::vector<std::string>{});
   host.Signal(SIGINT);
   EXPECT_EQ(host.Wait(), kInterruptedHost);
+  EXPECT_EQ(ObjectsOf(host.Pid()), std::vector<std::string>{});
+}
+
+// The session makes surface 1 again at a new size in every one of 300 frames while three readers subscribe to it
+// over and over: the display deletes the old surface under its own lock and tells the server afterwards, so the
+// readers' frame copies (which take the server's locks and then the display's) never wait on a display that waits
+// on the server. The host ends with its input, with status 0.
+TEST_F(HostSessionTest, ASurfaceMadeAgainAtNewSizesEveryFrameWhileReadersSubscribeEndsTheSession) {
+  constexpr int kFrames = 300;
+  constexpr uint32_t kFrameMs = 15;
+  constexpr auto kHostDeadline = std::chrono::seconds(90);
+  server::InitParams init;
+  init.width = 320;
+  init.height = 240;
+  init.version = 3;
+  // Off-screen surfaces: at most 4, the rest of the capability as a server sends it.
+  const std::vector<uint8_t> offScreen{4, 0, 0, 0, 0, 24, 0, 0, 0, 0};
+  init.capabilities = server::CapabilityBlock().Profile(1).Entry(2, offScreen).EndOfFrame().Take();
+  server::Recording recording;
+  server::Stream stream;
+  stream.Init(init).Fill({0x20, 0x40, 0x60}, {0, 0, 320, 240});
+  recording.Data(stream.EndOfFrame().Take());
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const int32_t width = 40 + frame % 37;
+    const int32_t height = 30 + frame % 23;
+    stream.CreateSurface(1, {width, height}).Fill({0xFF, uint8_t(frame), 0}, {0, 0, width, height});
+    stream.ChangeSurface(0).Fill({0, 0, uint8_t(frame)}, {frame % 300, 10, frame % 300 + 20, 30});
+    recording.Data(stream.EndOfFrame().Take()).Pause(kFrameMs);
+  }
+  const std::string session = Path("resize.qxr");
+  ASSERT_TRUE(recording.WriteFile(session));
+
+  setenv("VDQX_CAPTURE_TOKEN", kToken, 1);
+  ChildProcess host({VDQX_HOST_PATH, "--headless", session});
+  std::atomic<bool> hostEnded{false};
+  std::atomic<int> framesRead{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&] {
+      while (!hostEnded) {
+        ChildProcess reader({SURFACE_READER, std::to_string(host.Pid()), "--surface", "1", "--frames", "1"});
+        if (reader.Wait() == kExitRead) ++framesRead;
+      }
+    });
+  }
+  const auto end = std::chrono::steady_clock::now() + kHostDeadline;
+  while (host.Running() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool ended = !host.Running();
+  if (!ended) host.Signal(SIGKILL);
+  hostEnded = true;
+  for (std::thread& reader : readers) reader.join();
+  ASSERT_TRUE(ended) << "the host hung";
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_GT(framesRead.load(), 0) << "no reader read surface 1";
+  RecordProperty("readers_that_read_surface_1", std::to_string(framesRead.load()));
   EXPECT_EQ(ObjectsOf(host.Pid()), std::vector<std::string>{});
 }
 

@@ -93,6 +93,25 @@ TEST_F(ReadersTest, AReaderKilledHoldingALockHoldsUpOneFrameAndNoOtherReader) {
   }
 }
 
+// A process killed while it holds the lock inside the server's queue: the first waiter to time out finds its holder
+// gone and takes the lock over, the server makes its queue again, and a new reader connects and reads.
+TEST_F(ReadersTest, AReaderKilledHoldingTheServersQueueLeavesTheServerListening) {
+  FramePump pump(server_);
+  ChildProcess victim(PeerReader("hold-queue"));
+  ASSERT_EQ(victim.ReadLine(kLineMs), "holding");
+  victim.Signal(SIGKILL);
+  victim.Wait();
+  const auto start = Clock::now();
+  ChildProcess reader(PeerReader("frames", 1));
+  EXPECT_EQ(reader.Wait(), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(took, 5000);
+  RecordProperty("connect_and_read_after_killed_holder_ms", std::to_string(took));
+  // The service goes on: one more reader, with nothing left to recover.
+  ChildProcess next(PeerReader("frames", 1));
+  EXPECT_EQ(next.Wait(), 0);
+}
+
 TEST_F(ReadersTest, AStoppedReaderDelaysFramesNoLongerThanTheRetriesAllow) {
   FramePump pump(server_);
   for (const char* mode : {"idle", "hold-shared"}) {
@@ -124,7 +143,11 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
   ChildProcess host({SURFACE_PEER, "host", "40", "30", "20000"});
   ASSERT_EQ(host.ReadLine(kLineMs), "ready");
   const std::string pid = std::to_string(host.Pid());
-  const std::string png = ::testing::TempDir() + "surface_reader_picture.png";
+  const std::string png = ::testing::TempDir() + "surface_reader_picture_" + std::to_string(getpid()) + ".png";
+  struct RemovedAtTheEnd {
+    const std::string& path;
+    ~RemovedAtTheEnd() { std::remove(path.c_str()); }
+  } removed{png};
 
   ChildProcess reader({SURFACE_READER, pid, "--frames", "3", "--screenshot", png});
   EXPECT_EQ(reader.ReadLine(kLineMs), "frame 1: surface 0, 40x30");
@@ -150,10 +173,18 @@ TEST(HostProcessTest, TheReadersPictureIsTheHostsAndAWrongTokenReadsNothing) {
   unsetenv("VDQX_CAPTURE_TOKEN");
   ChildProcess missing({SURFACE_READER, pid, "--frames", "1"});
   EXPECT_EQ(missing.Wait(), 1);
-  ChildProcess unusable({SURFACE_READER, "--frames", "x"});
-  EXPECT_EQ(unusable.Wait(), 2);
+  for (const char* frames : {"x", "0", "-1"}) {
+    ChildProcess unusable({SURFACE_READER, pid, "--frames", frames});
+    EXPECT_EQ(unusable.Wait(), 2) << frames;
+  }
+  // The help tells the defaults, the token and how long the reader waits for the host.
   ChildProcess help({SURFACE_READER, "--help"});
+  std::string text;
+  for (int line = 0; line < 40 && text.find("Exit status") == std::string::npos; ++line)
+    text += help.ReadLine(kLineMs) + "\n";
   EXPECT_EQ(help.Wait(), 0);
+  for (const char* said : {"VDQX_CAPTURE_TOKEN", "5 seconds", "--frames INT=1", "--surface UINT=0"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << " in\n" << text;
 }
 
 TEST(HostProcessTest, NothingStaysInSharedMemoryAfterTheHost) {

@@ -37,7 +37,7 @@ class PictureOwner : public gbuffer::IBitmap {
       copying = false;
     }
     DrawPicture(region, destination, stride);
-    return true;
+    return !failCopies.load();
   }
   bool IsSharingAllowed(uint32_t kind) override { return (sharingMask.load() & kind) != 0; }
 
@@ -52,6 +52,8 @@ class PictureOwner : public gbuffer::IBitmap {
   // While set, a copy waits inside CopyBitmap; copying tells that one is there.
   bool holdCopies = false;
   bool copying = false;
+  // While set, every copy reports failure.
+  std::atomic<bool> failCopies{false};
   std::atomic<uint32_t> sharingMask{3};
 };
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "server_fixture.h"
@@ -213,6 +216,51 @@ TEST_F(ServerTest, AFrameDuringAnUpdateIsCopiedWhenTheUpdateEnds) {
   flush.join();
   const std::lock_guard<std::mutex> guard(owner_.lock);
   EXPECT_EQ(owner_.copies.size(), before + 2);
+}
+
+// A copy that fails is traced, and a trace takes the main lock to forward the line. Meanwhile another update holds
+// the main lock and waits for the copy lock: the failed copy must let go of the copy lock before it traces.
+TEST_F(ServerTest, AFailedCopyIsTracedAfterTheCopyLockIsReleased) {
+  server_->CreateSurface(0, kWidth, kHeight, 0);
+  server_->CreateSurface(1, kWidth, kHeight, 0);
+  // One reader holds an instance of each surface.
+  auto reader = ConnectedReader("");
+  ASSERT_TRUE(reader->Subscribe(0, {}, kObjectVersion4, true, kAnswerMs));
+  ASSERT_TRUE(reader->Subscribe(1, {}, kObjectVersion4, true, kAnswerMs));
+  {
+    const std::lock_guard<std::mutex> guard(owner_.lock);
+    owner_.holdCopies = true;
+    owner_.copying = false;
+  }
+  std::atomic<int> done{0};
+  std::thread copying([&] {
+    server_->UpdateSurface(0);
+    ++done;
+  });
+  {
+    std::unique_lock<std::mutex> guard(owner_.lock);
+    owner_.changed.wait(guard, [this] { return owner_.copying; });
+  }
+  std::thread waiting([&] {
+    server_->UpdateSurface(1);
+    ++done;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // holds the main lock, waits for the copy lock
+  owner_.failCopies = true;
+  {
+    const std::lock_guard<std::mutex> guard(owner_.lock);
+    owner_.holdCopies = false;
+  }
+  owner_.changed.notify_all();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (done < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done < 2) {
+    ADD_FAILURE() << "the updates wait on each other for ever";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  copying.join();
+  waiting.join();
 }
 
 TEST_F(ServerTest, RegionsAreClampedAndInvertedOnesRefused) {

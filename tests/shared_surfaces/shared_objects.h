@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ inline std::vector<std::string> ObjectsOf(pid_t processId, const std::string& pr
     if (name.find(mark + "_") != std::string::npos || name.ends_with(mark)) found.push_back(name);
   }
   return found;
+}
+
+// Removes what a process that was killed left in the shared directory: its reader queue and its server's objects.
+// (A later reader or server would remove them too, but a test leaves nothing for the next one.)
+inline void RemoveObjectsOf(pid_t processId) {
+  const std::string directory = gbuffer::NativeSharedDirectory();
+  if (directory.empty()) return;
+  for (const char* prefix : {kServiceObjectPrefix, kReaderQueuePrefix})
+    for (const std::string& name : ObjectsOf(processId, prefix)) {
+      std::error_code ignored;
+      std::filesystem::remove(std::filesystem::path(directory) / name, ignored);
+    }
 }
 
 }  // namespace surface_test

@@ -1,7 +1,8 @@
 // The other processes of the shared-surface tests.
 //   surface_peer host WIDTH HEIGHT MILLISECONDS   a session's server with one desktop surface of a fixed picture,
 //                                                 until the time is up or it is asked to end (SIGTERM)
-//   surface_peer reader PID MODE [COUNT]          a reader that reads, holds a lock, or stops reading
+//   surface_peer reader PID MODE [COUNT]          a reader that reads, holds a lock (of a surface, the control
+//                                                 block or the server's queue), or stops reading
 // Each prints one line when it reaches the state that the test waits for.
 
 #include <unistd.h>
@@ -16,7 +17,12 @@
 #include <string>
 #include <thread>
 
+#include <boost/interprocess/ipc/message_queue.hpp>
+#include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+
 #include "shared_surfaces/server/gbuffer_interfaces.h"
+#include "shared_surfaces/transport/object_names.h"
 #include "surface_client.h"
 #include "surface_picture.h"
 
@@ -72,7 +78,26 @@ int Host(uint32_t width, uint32_t height, int milliseconds) {
   for (;;) pause();
 }
 
+// Takes the internal lock of the server's queue, as a sender does for the moment it puts a message in.
+int HoldServerQueue(uint32_t processId) {
+  namespace bip = boost::interprocess;
+  using Header = bip::ipcdetail::mq_hdr_t<bip::offset_ptr<void>>;
+  using Layout = bip::ipcdetail::managed_open_or_create_impl<bip::shared_memory_object, 0, true, false>;
+  try {
+    bip::shared_memory_object queue(bip::open_only, GenericIpc::ServerQueueName(processId).c_str(), bip::read_write);
+    bip::mapped_region region(queue, bip::read_write);
+    auto* header =
+        reinterpret_cast<Header*>(static_cast<char*>(region.get_address()) + Layout::ManagedOpenOrCreateUserOffset);
+    const auto soon = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(2);
+    if (!header->m_mutex.timed_lock(soon)) return 7;
+    HoldForEver("holding");
+  } catch (const bip::interprocess_exception&) {
+    return 3;
+  }
+}
+
 int Reader(uint32_t processId, const std::string& mode, int count) {
+  if (mode == "hold-queue") return HoldServerQueue(processId);
   surface_reader::SurfaceClient client(processId);
   if (!client.WaitForServer(kWaitMs)) return 3;
   if (mode == "random-bytes") {

@@ -145,6 +145,7 @@ TEST_F(CodecCollectionTest, EveryAdapterMergesAndABadEntryIsLeftOut) {
 }
 
 TEST(NpuCount, DXCoreCountsTheMachinesNeuralProcessors) {
+  win32::testing::ScopedTestMachine machine;
   // Only a process of its own has not counted the processors yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -163,6 +164,7 @@ TEST(NpuCount, DXCoreCountsTheMachinesNeuralProcessors) {
 }
 
 TEST(NpuCount, AMachineWithoutNeuralProcessorsHasNone) {
+  win32::testing::ScopedTestMachine machine;
   // The processors are counted once per process: only a process of its own has not counted them yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

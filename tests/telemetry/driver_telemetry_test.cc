@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -90,6 +91,47 @@ TEST_F(DriverTelemetryTest, ASessionReportsItsMonitorsAndCodecsOncePastThePeriod
             "[ { \"name\": \"H265\", \"colorSpaces\": [ { \"name\": \"Yuv420\", \"fps\": 240 } ] } ]");
   EXPECT_EQ(properties["graphicsFrameworkVersion"].get<std::string>().rfind("pixman ", 0), 0u);
   EXPECT_EQ(events[0]["configuration"]["clientId"].get<std::string>().size(), 36u);
+}
+
+// The session window is a window of the machine: the graphics event tells which monitors it covers and whether it
+// covers one whole.
+TEST_F(DriverTelemetryTest, TheEventTellsWhichMonitorsTheSessionWindowCovers) {
+  win32::MonitorDescription left;
+  left.rect = {0, 0, 1920, 1080};
+  left.work = left.rect;
+  win32::MonitorDescription right = left;
+  right.rect = right.work = {1920, 0, 3840, 1080};
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    int32_t x, y;
+    const char* sessionType;
+    std::vector<bool> inSession;
+  } cases[] = {
+      {"the whole first monitor", 1920, 1080, 0, 0, "FullScreen", {true, false}},
+      {"part of the second monitor", 320, 240, 2000, 100, "Windowed", {false, true}},
+  };
+  size_t sessions = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++sessions;
+    win32::testing::SetMonitors({left, right});
+    std::filesystem::remove(machine_.folder() / "analytics.jsonl");
+    OpenSession();
+    window_.MoveTo(c.x, c.y);
+    Play(server::Stream().Init(Init(0x1111, c.width, c.height)).Fill({0, 0, 0xFF}, {0, 0, 8, 8}).EndOfFrame().Take());
+    ASSERT_TRUE(Eventually([&] { return traces_.CountContaining("VdqxTelemetry waits") == sessions; }));
+    TelemetryClock::Advance(60s);
+    ASSERT_TRUE(Eventually([&] { return EventsNamed("Session.KVX.Graphics").size() == 1; }));
+    EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+
+    const auto properties = EventsNamed("Session.KVX.Graphics").at(0)["properties"];
+    EXPECT_EQ(properties["sessionType"], c.sessionType);
+    const nlohmann::json monitors = nlohmann::json::parse(properties["monitors"].get<std::string>());
+    ASSERT_EQ(monitors.size(), c.inSession.size()) << monitors;
+    for (size_t i = 0; i < monitors.size(); ++i) EXPECT_EQ(monitors[i]["inSession"], c.inSession[i]) << monitors;
+    window_.MoveTo(0, 0);
+  }
 }
 
 TEST_F(DriverTelemetryTest, ClosingDoesNotWaitForThePeriodAndSendsNothing) {

@@ -120,6 +120,8 @@ TEST(LoggedSink, ReportsEachDeliveryAndARefusal) {
 }
 
 TEST(AnalyticsContext, RefusesRequiredPropertiesAndLogsNothingItself) {
+  // The child process ends without destructors: its machine lies inside this one, which goes at the end.
+  win32::testing::ScopedTestMachine outer;
   // The analytics library stays loaded once the process has loaded it: only a process of its own has not.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -1,8 +1,8 @@
 #pragma once
 // The one primitive under the interprocess locks: a 32-bit word in shared memory that processes wait on and wake
 // through the kernel. Waits take an absolute deadline on the system clock, as Boost's time points are in UTC.
-// Nothing in these locks records an owner, so a process that dies leaves no state that a waiter must repair: a
-// lock it held is simply never released, and the bounded waits of the callers turn that into a time-out.
+// The mutex records its holder's process, so that a waiter can tell a lock whose holder died (mutex.hpp); the
+// condition and the semaphore keep no owner, so a process that dies in them leaves nothing to repair.
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -26,8 +26,8 @@ enum class WaitResult { kWoken, kTimedOut };
 // Waits while the word holds expected; a null deadline waits without limit. Spurious returns are allowed.
 inline WaitResult Wait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* deadline) {
   const int op = deadline ? (FUTEX_WAIT_BITSET | FUTEX_CLOCK_REALTIME) : FUTEX_WAIT;
-  const long result = ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, expected, deadline, nullptr,
-                                FUTEX_BITSET_MATCH_ANY);
+  const long result =
+      ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, expected, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
   return (result == -1 && errno == ETIMEDOUT) ? WaitResult::kTimedOut : WaitResult::kWoken;
 }
 

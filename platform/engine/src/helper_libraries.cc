@@ -104,9 +104,11 @@ uint32_t GraphicsCreateModeObject(uint32_t /*kind*/, const ModeArgument* mode, u
 uint32_t GraphicsCreatePointerImage(uint32_t hotSpotX, uint32_t hotSpotY, const void* firstData,
                                     const PointerBitmapDescriptor* first, const void* secondData,
                                     const PointerBitmapDescriptor* second, bool monochrome, uint64_t, uint64_t* image,
-                                    uint32_t, bool) {
+                                    uint32_t scalePercent, bool perMonitor) {
   if (!first || !second || !image) return kGraphicsFailed;
   PointerPicture picture = ComposePointer(hotSpotX, hotSpotY, monochrome, firstData, *first, secondData, *second);
+  picture.scalePercent = scalePercent;
+  picture.perMonitor = perMonitor;
   Engine::Impl& engine = Current();
   *image = engine.NewObject();
   const std::lock_guard lock(engine.mutex);

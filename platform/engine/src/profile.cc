@@ -18,7 +18,9 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::optional<int64_t> ReadNumber(std::string_view text) {
+}  // namespace
+
+std::optional<int64_t> Profile::ReadInteger(std::string_view text) {
   text = Trim(text);
   int base = 10;
   bool negative = false;
@@ -35,7 +37,15 @@ std::optional<int64_t> ReadNumber(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
-}  // namespace
+
+std::optional<bool> Profile::ReadBoolean(std::string_view text) {
+  const std::string lower = Lower(Trim(text));
+  if (lower == "true" || lower == "on" || lower == "yes") return true;
+  if (lower == "false" || lower == "off" || lower == "no") return false;
+  const auto number = ReadInteger(lower);
+  if (!number) return std::nullopt;
+  return *number != 0;
+}
 
 std::string Profile::KeyOf(std::string_view section, std::string_view key) {
   return Lower(section) + '\n' + Lower(key);
@@ -63,18 +73,14 @@ std::optional<std::string> Profile::Find(std::string_view section, std::string_v
 int32_t Profile::Integer(std::string_view section, std::string_view key, int32_t defaultValue) const {
   const auto text = Find(section, key);
   if (!text) return defaultValue;
-  const auto number = ReadNumber(*text);
+  const auto number = ReadInteger(*text);
   return number ? static_cast<int32_t>(*number) : defaultValue;
 }
 
 bool Profile::Boolean(std::string_view section, std::string_view key, bool defaultValue) const {
   const auto text = Find(section, key);
   if (!text) return defaultValue;
-  const std::string lower = Lower(Trim(*text));
-  if (lower == "true" || lower == "on" || lower == "yes") return true;
-  if (lower == "false" || lower == "off" || lower == "no") return false;
-  const auto number = ReadNumber(lower);
-  return number ? *number != 0 : defaultValue;
+  return ReadBoolean(*text).value_or(defaultValue);
 }
 
 }  // namespace engine

@@ -24,13 +24,13 @@
 namespace gfxrender {
 namespace {
 
-// How a window handle shows a frame: a window of the machine takes the changed rectangles into its pixel buffer, a
-// window object of the host is handed the frame. A handle of 0, or one that is neither, shows nothing; the second is
-// traced, once for each handle in a row.
+// How a window handle shows a frame: a window that the machine draws takes the changed rectangles into its pixel
+// buffer, a window object of the host (which the machine may know the place of, but not the pixels) is handed the
+// frame. A handle of 0, or one that is neither, shows nothing; the second is traced, once for each handle in a row.
 std::function<void(const ovn::gfx::WindowFrame&)> WindowShow(uint64_t handle) {
   if (handle == 0) return {};
   const HWND hwnd = reinterpret_cast<HWND>(handle);
-  if (IsWindow(hwnd)) {
+  if (IsWindow(hwnd) && !win32::IsHostWindow(hwnd)) {
     return [hwnd](const ovn::gfx::WindowFrame& frame) {
       for (const base::Rect& r : frame.changed) {
         const RECT rect{r.left, r.top, r.right, r.bottom};

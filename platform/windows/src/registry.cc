@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,54 @@ LSTATUS KeyOf(Store& store, HKEY key, REGSAM needed, KeyId& id) {
   return Walk(store, place.root, place.path, true, id, created);  // HKCU and HKCR are made on first use
 }
 
+// The preamble of a call on an open key: a failure injected for the call (when it is named), then the store's
+// session, held for the rest of the call, and the key of the handle, which must allow `needed`.
+class KeyCall {
+ public:
+  KeyCall(const char* function, HKEY key, REGSAM needed) {
+    if (DWORD error; function && CallFails(function, error)) {
+      status_ = static_cast<LSTATUS>(error);
+      return;
+    }
+    session_.emplace();
+    status_ = session_->status();
+    if (status_ == ERROR_SUCCESS) status_ = KeyOf(session_->store(), key, needed, id_);
+  }
+  LSTATUS status() const { return status_; }
+  Store& store() { return session_->store(); }
+  KeyId id() const { return id_; }
+
+ private:
+  std::optional<StoreSession> session_;
+  LSTATUS status_ = ERROR_SUCCESS;
+  KeyId id_ = 0;
+};
+
+// The preamble of a deletion: the store's session, a transaction that rolls back unless the caller commits it, and
+// the existing key that `resolved` names.
+class KeyDeletion {
+ public:
+  explicit KeyDeletion(const Resolved& resolved) {
+    status_ = session_.status();
+    if (status_ != ERROR_SUCCESS) return;
+    transaction_.emplace(session_.store());
+    status_ = transaction_->status();
+    if (status_ != ERROR_SUCCESS) return;
+    bool created = false;
+    status_ = Walk(session_.store(), resolved.root, resolved.path, false, id_, created);
+  }
+  LSTATUS status() const { return status_; }
+  Store& store() { return session_.store(); }
+  KeyId id() const { return id_; }
+  LSTATUS Commit() { return transaction_->Commit(); }
+
+ private:
+  StoreSession session_;
+  std::optional<Store::Transaction> transaction_;  // ends before the session
+  LSTATUS status_ = ERROR_SUCCESS;
+  KeyId id_ = 0;
+};
+
 LSTATUS NewHandle(KeyId id, const Resolved& resolved, REGSAM desired, HKEY* result) {
   auto open = std::make_shared<OpenKey>();
   open->id = id;
@@ -284,13 +333,10 @@ LSTATUS CreateKeyAt(HKEY key, LPCWSTR subKey, REGSAM desired, HKEY* result, LPDW
 
 LSTATUS QueryValue(HKEY key, std::u16string_view name, LPDWORD type, LPBYTE data, LPDWORD bytes) {
   if (data && !bytes) return ERROR_INVALID_PARAMETER;
-  if (DWORD error; CallFails("RegQueryValueExW", error)) return static_cast<LSTATUS>(error);
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;
+  KeyCall call("RegQueryValueExW", key, KEY_QUERY_VALUE);
+  if (call.status() != ERROR_SUCCESS) return call.status();
   StoredValue value;
-  if (const LSTATUS status = session.store().ReadValue(id, name, value); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = call.store().ReadValue(call.id(), name, value); status != ERROR_SUCCESS) return status;
   if (type) *type = value.type;
   return CopyOut(value.data, data, bytes);
 }
@@ -298,12 +344,9 @@ LSTATUS QueryValue(HKEY key, std::u16string_view name, LPDWORD type, LPBYTE data
 LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* data, DWORD bytes) {
   if (!data && bytes) return ERROR_INVALID_PARAMETER;
   if (name.size() > kRegistryMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  if (DWORD error; CallFails("RegSetValueExW", error)) return static_cast<LSTATUS>(error);
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_SET_VALUE, id); status != ERROR_SUCCESS) return status;
-  return session.store().WriteValue(id, name, type, data, bytes);
+  KeyCall call("RegSetValueExW", key, KEY_SET_VALUE);
+  if (call.status() != ERROR_SUCCESS) return call.status();
+  return call.store().WriteValue(call.id(), name, type, data, bytes);
 }
 
 }  // namespace
@@ -387,13 +430,10 @@ LSTATUS RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, L
   const win32::RegistryKey owner(opened);
   const HKEY from = opened ? opened : key;
 
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return zeroOnFailure(session.status());
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), from, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS)
-    return zeroOnFailure(status);
+  KeyCall call(nullptr, from, KEY_QUERY_VALUE);  // the failure injected for the call was asked for above
+  if (call.status() != ERROR_SUCCESS) return zeroOnFailure(call.status());
   StoredValue value;
-  if (const LSTATUS status = session.store().ReadValue(id, text::View(valueName), value); status != ERROR_SUCCESS)
+  if (const LSTATUS status = call.store().ReadValue(call.id(), text::View(valueName), value); status != ERROR_SUCCESS)
     return zeroOnFailure(status);
   if (const LSTATUS status = PrepareForGetValue(value, flags); status != ERROR_SUCCESS) return zeroOnFailure(status);
   if (type) *type = value.type;
@@ -425,12 +465,9 @@ LSTATUS RegSetKeyValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD type,
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  if (DWORD error; win32::detail::CallFails("RegDeleteValueW", error)) return static_cast<LSTATUS>(error);
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_SET_VALUE, id); status != ERROR_SUCCESS) return status;
-  return session.store().DeleteValue(id, text::View(valueName));
+  KeyCall call("RegDeleteValueW", key, KEY_SET_VALUE);
+  if (call.status() != ERROR_SUCCESS) return call.status();
+  return call.store().DeleteValue(call.id(), text::View(valueName));
 }
 
 LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM desired, DWORD /*reserved*/) {
@@ -440,20 +477,13 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM desired, DWORD /*reserv
   if (const LSTATUS status = Resolve(key, subKey, desired & kViewFlags, resolved); status != ERROR_SUCCESS)
     return status;
   if (resolved.path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  Store& store = session.store();
-  Store::Transaction transaction(store);
-  if (transaction.status() != ERROR_SUCCESS) return transaction.status();
-  KeyId id = 0;
-  bool created = false;
-  if (const LSTATUS status = Walk(store, resolved.root, resolved.path, false, id, created); status != ERROR_SUCCESS)
-    return status;
+  KeyDeletion deletion(resolved);
+  if (deletion.status() != ERROR_SUCCESS) return deletion.status();
   std::vector<StoredKey> children;
-  if (const LSTATUS status = store.Children(id, children); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = deletion.store().Children(deletion.id(), children); status != ERROR_SUCCESS) return status;
   if (!children.empty()) return ERROR_ACCESS_DENIED;  // RegDeleteKey removes leaves only; RegDeleteTree the rest
-  if (const LSTATUS status = store.DeleteKey(id); status != ERROR_SUCCESS) return status;
-  return transaction.Commit();
+  if (const LSTATUS status = deletion.store().DeleteKey(deletion.id()); status != ERROR_SUCCESS) return status;
+  return deletion.Commit();
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
@@ -464,15 +494,10 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
   if (DWORD error; win32::detail::CallFails("RegDeleteTreeW", error)) return static_cast<LSTATUS>(error);
   Resolved resolved;
   if (const LSTATUS status = Resolve(key, subKey, 0, resolved); status != ERROR_SUCCESS) return status;
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  Store& store = session.store();
-  Store::Transaction transaction(store);
-  if (transaction.status() != ERROR_SUCCESS) return transaction.status();
-  KeyId id = 0;
-  bool created = false;
-  if (const LSTATUS status = Walk(store, resolved.root, resolved.path, false, id, created); status != ERROR_SUCCESS)
-    return status;
+  KeyDeletion deletion(resolved);
+  if (deletion.status() != ERROR_SUCCESS) return deletion.status();
+  Store& store = deletion.store();
+  const KeyId id = deletion.id();
   if (subKey && *subKey) {
     if (resolved.path.empty()) return ERROR_ACCESS_DENIED;
     if (const LSTATUS status = store.DeleteKey(id); status != ERROR_SUCCESS) return status;
@@ -489,19 +514,16 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
       if (const LSTATUS status = store.DeleteValue(id, value.name); status != ERROR_SUCCESS) return status;
     }
   }
-  return transaction.Commit();
+  return deletion.Commit();
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD /*reserved*/, LPWSTR keyClass,
                       LPDWORD classLength, FILETIME* lastWriteTime) {
   if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_ENUMERATE_SUB_KEYS, id); status != ERROR_SUCCESS)
-    return status;
+  KeyCall call("RegEnumKeyExW", key, KEY_ENUMERATE_SUB_KEYS);
+  if (call.status() != ERROR_SUCCESS) return call.status();
   std::vector<StoredKey> children;
-  if (const LSTATUS status = session.store().Children(id, children); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = call.store().Children(call.id(), children); status != ERROR_SUCCESS) return status;
   if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
   const std::u16string& found = children[index].name;
   if (!text::CopyTerminated(found, name, *nameLength)) return ERROR_MORE_DATA;
@@ -510,7 +532,7 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
   if (classLength) *classLength = 0;
   if (lastWriteTime) {
     int64_t written = 0;
-    session.store().LastWrite(children[index].id, written);
+    call.store().LastWrite(children[index].id, written);
     lastWriteTime->dwLowDateTime = static_cast<DWORD>(written);
     lastWriteTime->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(written) >> 32);
   }
@@ -520,12 +542,10 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD /*reserved*/,
                       LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
   if (!valueName || !valueNameLength) return ERROR_INVALID_PARAMETER;
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;
+  KeyCall call("RegEnumValueW", key, KEY_QUERY_VALUE);
+  if (call.status() != ERROR_SUCCESS) return call.status();
   std::vector<StoredValue> values;
-  if (const LSTATUS status = session.store().Values(id, values); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = call.store().Values(call.id(), values); status != ERROR_SUCCESS) return status;
   if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
   const StoredValue& value = values[index];
   if (!text::CopyTerminated(value.name, valueName, *valueNameLength)) return ERROR_MORE_DATA;
@@ -537,14 +557,12 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
 LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD /*reserved*/, LPDWORD subKeys,
                          LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                          LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, FILETIME* lastWriteTime) {
-  StoreSession session;
-  if (session.status() != ERROR_SUCCESS) return session.status();
-  KeyId id = 0;
-  if (const LSTATUS status = KeyOf(session.store(), key, KEY_QUERY_VALUE, id); status != ERROR_SUCCESS) return status;
+  KeyCall call("RegQueryInfoKeyW", key, KEY_QUERY_VALUE);
+  if (call.status() != ERROR_SUCCESS) return call.status();
   std::vector<StoredKey> children;
   std::vector<StoredValue> stored;
-  if (const LSTATUS status = session.store().Children(id, children); status != ERROR_SUCCESS) return status;
-  if (const LSTATUS status = session.store().Values(id, stored); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = call.store().Children(call.id(), children); status != ERROR_SUCCESS) return status;
+  if (const LSTATUS status = call.store().Values(call.id(), stored); status != ERROR_SUCCESS) return status;
   size_t longestKey = 0, longestValueName = 0, largestValue = 0;
   for (const StoredKey& child : children) longestKey = std::max(longestKey, child.name.size());
   for (const StoredValue& value : stored) {
@@ -562,7 +580,7 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
   if (securityDescriptorBytes) *securityDescriptorBytes = 0;
   if (lastWriteTime) {
     int64_t written = 0;
-    session.store().LastWrite(id, written);
+    call.store().LastWrite(call.id(), written);
     lastWriteTime->dwLowDateTime = static_cast<DWORD>(written);
     lastWriteTime->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(written) >> 32);
   }

@@ -78,6 +78,8 @@ struct WindowState {
   std::map<uintptr_t, std::shared_ptr<Window>> windows;
   std::map<DWORD, std::shared_ptr<MessageQueue>> queues;
   std::map<uintptr_t, HWND> deviceContexts;  // held device contexts and their windows
+  std::map<uintptr_t, RECT> hostWindows;     // the host's windows by handle, with their client areas on the screen
+  POINT cursor{};
   uintptr_t nextDeviceContext = kFirstDeviceContext;
   ATOM nextAtom = kFirstClassAtom;
   uintptr_t nextWindow = kFirstWindowValue;
@@ -375,6 +377,24 @@ bool PresentWindowPixels(HWND handle, const RECT& rect, const void* pixels, size
   return true;
 }
 
+void PlaceHostWindow(HWND handle, const RECT& screenRect) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  if (handle) state.hostWindows[reinterpret_cast<uintptr_t>(handle)] = screenRect;
+}
+
+void RemoveHostWindow(HWND handle) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  state.hostWindows.erase(reinterpret_cast<uintptr_t>(handle));
+}
+
+bool IsHostWindow(HWND handle) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  return state.hostWindows.contains(reinterpret_cast<uintptr_t>(handle));
+}
+
 bool ReadWindowPixels(HWND handle, std::vector<uint8_t>& pixels, SIZE& size) {
   WindowState& state = State();
   const std::lock_guard guard(state.lock);
@@ -456,7 +476,7 @@ BOOL DestroyWindow(HWND handle) {
 }
 
 BOOL IsWindow(HWND handle) {
-  return WindowOf(handle) ? TRUE : FALSE;
+  return WindowOf(handle) || win32::IsHostWindow(handle) ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND handle, int command) {
@@ -475,13 +495,57 @@ BOOL IsWindowVisible(HWND handle) {
 }
 
 BOOL GetWindowRect(HWND handle, RECT* rect) {
-  const auto window = WindowOf(handle);
-  if (!window || !rect) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  const auto hosted = state.hostWindows.find(reinterpret_cast<uintptr_t>(handle));
+  const bool known = window || hosted != state.hostWindows.end();
+  if (!known || !rect) {
+    SetLastError(known ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  const std::lock_guard guard(State().lock);
-  *rect = window->rect;
+  // The host's toolkit draws its frames outside the client area, which is all that the machine knows of it.
+  *rect = window ? window->rect : hosted->second;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND handle, POINT* point) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  const auto window = FindWindow(state, handle);
+  const auto hosted = state.hostWindows.find(reinterpret_cast<uintptr_t>(handle));
+  if ((!window && hosted == state.hostWindows.end()) || !point) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  POINT origin{};
+  if (window) {
+    const bool framed = HasFrame(window->style);
+    origin = {window->rect.left + (framed ? kWindowFrameWidth : 0),
+              window->rect.top + (framed ? kWindowCaptionHeight : 0)};
+  } else {
+    origin = {hosted->second.left, hosted->second.top};
+  }
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  *point = state.cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  WindowState& state = State();
+  const std::lock_guard guard(state.lock);
+  state.cursor = {x, y};
   return TRUE;
 }
 

@@ -27,15 +27,13 @@ uint32_t QxBitmapCache::AllocAndClear() {
       throw std::bad_alloc();
     }
     const size_t handles = size_t{1} << wanted.handlePower;
-    handleValid_.assign((handles + 63) / 64, 0);
+    if (!handleValid_.Allocate(*allocator_, (handles + 63) / 64)) throw std::bad_alloc();
     handleMask_ = uint16_t(handles - 1);
-    try {
-      handleToPosition_.assign(handles, 0);
-    } catch (const std::bad_alloc&) {
+    if (!handleToPosition_.Allocate(*allocator_, handles)) {
       DVQ_TRACE(DVQ_ERROR, "AllocateMemoryHandleToIndexMap: no memory for 2^%u handles", wanted.handlePower);
-      throw;
+      throw std::bad_alloc();
     }
-    if (wanted.hashHandles) disambiguation_ = std::make_unique<QxHandleDisambiguation>();
+    if (wanted.hashHandles && !disambiguation_.Make(*allocator_)) throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
     DVQ_TRACE(DVQ_ERROR, "QX2CacheAllocAndClear: no memory for a cache of 2^%u bytes and 2^%u handles",
               wanted.cachePower, wanted.handlePower);
@@ -48,11 +46,9 @@ uint32_t QxBitmapCache::AllocAndClear() {
 void QxBitmapCache::Free(bool keepConfiguration) {
   DVQ_TRACE(DVQ_INFO, "QX2CacheFree: %s the configuration", keepConfiguration ? "keeping" : "clearing");
   storage_.Free();
-  handleToPosition_.clear();
-  handleToPosition_.shrink_to_fit();
-  handleValid_.clear();
-  handleValid_.shrink_to_fit();
-  disambiguation_.reset();
+  handleToPosition_.Reset();
+  disambiguation_.Reset();
+  handleValid_.Reset();
   handleMask_ = 0;
   writePosition_ = 0;
   purgeCursor_ = 0;

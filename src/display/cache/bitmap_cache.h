@@ -128,9 +128,9 @@ class QxBitmapCache {
   uint32_t writePosition_ = 0;
   uint32_t purgeCursor_ = 0;
   uint32_t objectCount_ = 0;
-  std::vector<uint32_t> handleToPosition_;
-  std::vector<uint64_t> handleValid_;
-  std::unique_ptr<QxHandleDisambiguation> disambiguation_;
+  CacheArray<uint32_t> handleToPosition_;
+  CacheArray<uint64_t> handleValid_;
+  CacheObject<QxHandleDisambiguation> disambiguation_;
   std::vector<uint8_t> copyScratch_;  // the object being kept alive by a purge
 };
 

@@ -9,6 +9,7 @@ namespace {
 class Heap final : public CacheAllocator {
  public:
   void* Allocate(size_t bytes) override { return std::malloc(bytes); }
+  void* AllocateZeroed(size_t bytes) override { return std::calloc(1, bytes); }
   void Free(void* block) override { std::free(block); }
 };
 
@@ -19,8 +20,10 @@ CacheAllocator& HeapAllocator() {
   return heap;
 }
 
-CacheBlock::CacheBlock(CacheAllocator& allocator, size_t bytes)
-    : allocator_(&allocator), data_(static_cast<uint8_t*>(allocator.Allocate(bytes))), size_(data_ ? bytes : 0) {}
+CacheBlock::CacheBlock(CacheAllocator& allocator, size_t bytes, Fill fill)
+    : allocator_(&allocator),
+      data_(static_cast<uint8_t*>(fill == kZeroed ? allocator.AllocateZeroed(bytes) : allocator.Allocate(bytes))),
+      size_(data_ ? bytes : 0) {}
 
 CacheBlock& CacheBlock::operator=(CacheBlock&& other) noexcept {
   if (this != &other) {

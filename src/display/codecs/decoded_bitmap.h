@@ -10,8 +10,8 @@ namespace ovn::gfx {
 // session's protocol status, where the dispatcher's error policy acts on it after the command.
 enum class CodecStatus : uint32_t {
   kOk = 0,
-  kUnsupported = 6,  // a colour mode that the codec cannot carry
-  kMalformed = 7,    // data that contradict their own format
+  kUnsupported = 6,  // a colour mode that the codec cannot carry; the protocol's kQxFailed
+  kMalformed = 7,    // data that contradict their own format; the protocol's kQxParseFailed
 };
 
 struct DecodedBitmap {

@@ -1,7 +1,7 @@
 #include "display/codecs/jpeg.h"
 
-#include "display/codecs/colour_mode_bits.h"
 #include "display/codecs/jpeg_decompress.h"
+#include "gfx/bitmap_description.h"
 #include "trace/trace.h"
 
 namespace ovn::gfx {
@@ -32,7 +32,7 @@ const char* OutcomeText(VdqxJpegOutcome outcome) {
 }  // namespace
 
 uint32_t JpegOutputSize(uint32_t colorMode, uint32_t width, uint32_t height) {
-  const uint64_t size = StrideOf(color_mode::HeaderBits(colorMode), width) * height;
+  const uint64_t size = StrideOf(BitsPerPixel(colorMode), width) * height;
   return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
 }
 

@@ -46,6 +46,14 @@ template <typename Entry>
   cache[even + 1] = odd ? first : second;
 }
 
+// A colour that a literal brings goes to the even slot of its pair, which its hash names; the colour there moves to
+// the odd one.
+template <typename Entry>
+void InsertColour(std::array<Entry, kColourCacheSize>& cache, uint32_t slot, Entry colour) {
+  cache[slot + 1] = cache[slot];
+  cache[slot] = colour;
+}
+
 struct PlainCoder8 {
   using Pixel = uint8_t;
   static constexpr Pixel kInitialC1 = 0x00;
@@ -117,9 +125,7 @@ struct CachedCoder16 {
       return pixel;
     }
     const Pixel pixel = static_cast<Pixel>((b & 0x7F) << 8 | NextLiteralByte(in, status));
-    const uint32_t slot = CacheSlot16(pixel);
-    cache[slot + 1] = cache[slot];
-    cache[slot] = pixel;
+    InsertColour(cache, CacheSlot16(pixel), pixel);
     ++counter;
     return pixel;
   }
@@ -211,9 +217,7 @@ struct CachedCoder32 {
     // The low seven bits of the first byte carry nothing: the colour is in the next three.
     uint8_t q0 = NextLiteralByte(in, status);
     const uint32_t pixel = ReadColour24(in, q0, status);
-    const uint32_t slot = CacheSlot32(pixel);
-    cache[slot + 1] = cache[slot];
-    cache[slot] = pixel;
+    InsertColour(cache, CacheSlot32(pixel), pixel);
     ++counter;
     return pixel;
   }

@@ -24,7 +24,8 @@ constexpr auto kLockWait = std::chrono::microseconds(3'000'000);
 constexpr int kLockAttempts = 5;
 constexpr uint32_t kAllEngineTypes[] = {WARP, GPU, D3D_ENGINE, COPY_ENGINE, COMPUTE_ENGINE, ALL_ENGINES};
 
-// Holds the named mutex locked; a lock left by a process that died holding it is broken by making the mutex afresh.
+// Holds the named mutex locked. A lock held past the wait, or left by a process that died holding it (which the
+// mutex reports at once by throwing), is broken by making the mutex afresh.
 class SelfCheckLock {
  public:
   bool Take() {
@@ -37,11 +38,10 @@ class SelfCheckLock {
         ipc::named_mutex::remove(kMutexName);
         mutex_ = std::make_unique<ipc::named_mutex>(ipc::open_or_create, kMutexName);
       }
-      if (mutex_->timed_lock(deadline)) {
+      if (LockedBy(deadline)) {
         locked_ = true;
         return true;
       }
-      DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::RunTestsUnderMutex: attempt %d found the lock held", attempt);
     }
     return false;
   }
@@ -50,6 +50,16 @@ class SelfCheckLock {
   }
 
  private:
+  bool LockedBy(const boost::posix_time::ptime& deadline) {
+    try {
+      if (mutex_->timed_lock(deadline)) return true;
+      DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::RunTestsUnderMutex: the lock is held");
+    } catch (const ipc::interprocess_exception& error) {
+      DVQ_TRACE(DVQ_ERROR, "GfxRenderSelfCheck::RunTestsUnderMutex: %s", error.what());
+    }
+    return false;
+  }
+
   std::unique_ptr<ipc::named_mutex> mutex_;
   bool locked_ = false;
 };

@@ -21,27 +21,30 @@ constexpr uint32_t kBitBltFlags = 5;
 constexpr uint32_t kHighestIndexedMode = 9;
 constexpr uint32_t kNoBppIndex = 0xFFFFFFFF;
 
-// The palette of a bitmap: its own colour table when the flags say one follows, else the session's default.
-bool ReadPalette(QxCommandStream& stream, bool hasTable, std::array<QxColor, 256>& table, const QxColor*& palette) {
-  palette = DefaultPalette().data();
-  if (!hasTable) return true;
-  uint32_t count = 0;
-  if (!ReceiveColorTable(stream, count, table)) return false;
-  palette = table.data();
-  return true;
+// A notification without a bitmap names a rectangle, which the screen copy makes the graphics mode's size...
+void UpdateGraphicsModeTo(QxSessionContext& session, const BlitNotification& notification) {
+  if (const auto update = PlatformEntry(session.platform, &PlatformLayerInterface::updateGraphicsMode)) {
+    const engine::ModeArgument mode{0, notification.right - notification.left, notification.bottom - notification.top};
+    update(&session, &mode);
+  }
 }
 
-// The renderer may ask for the server to be told what it drew.
-void RelayNotification(QxSessionContext& session, const BlitNotification& notification) {
+// ...and a bitmap blit tells the server as drawn whole.
+void NotifyRectangleDrawn(QxSessionContext& session, const BlitNotification& notification) {
+  NotifyBitmapDrawnFull(session,
+                        QxRect{static_cast<int32_t>(notification.left), static_cast<int32_t>(notification.top),
+                               static_cast<int32_t>(notification.right), static_cast<int32_t>(notification.bottom)});
+}
+
+// The renderer may ask for the server to be told what it drew: the bitmap it names, else its rectangle.
+void RelayNotification(QxSessionContext& session, const BlitNotification& notification,
+                       void (*relayRectangle)(QxSessionContext&, const BlitNotification&)) {
   if (!notification.notify) return;
   if (notification.a != 0) {
     NotifyBitmapDrawn(session, notification.a, notification.b, notification.c, kBlitNotificationType);
     return;
   }
-  if (const auto update = PlatformEntry(session.platform, &PlatformLayerInterface::updateGraphicsMode)) {
-    const engine::ModeArgument mode{0, notification.right - notification.left, notification.bottom - notification.top};
-    update(&session, &mode);
-  }
+  relayRectangle(session, notification);
 }
 
 }  // namespace
@@ -57,14 +60,14 @@ uint32_t Qx2CmdSrcToSrcBlt(QxSessionContext& session, QxScreenCopyParams& p) {
   const auto height = static_cast<uint32_t>(p.sourceRect.Height());
   BlitNotification notification;
   const DrawOperation op{QxCommandByte(QxCommand::kScrToScrBlt), kScreenCopyFlags};
-  const uint32_t status = ForSurface<&GfxSurface::ScrToScrBlt>(
+  const SurfaceCall call = ForSurface<&GfxSurface::ScrToScrBlt>(
       session, "Qx2CmdSrcToSrcBlt", base::Point{p.destX, p.destY}, base::Point{p.sourceRect.left, p.sourceRect.top},
       width, height, p.rop, &notification, &op);
-  if (status != kQxDone) return status;
+  if (!call.hadDisplay) return call.HandlerStatus();
   MarkVisuallyDrawn(session, p.destX, p.destY, int64_t{p.destX} + width, int64_t{p.destY} + height,
                     visually_ready::kBlitOrText);
-  RelayNotification(session, notification);
-  return status;
+  RelayNotification(session, notification, UpdateGraphicsModeTo);
+  return kQxDone;
 }
 
 uint32_t ColorModeToBppIndex(uint32_t colorMode) {
@@ -112,15 +115,7 @@ uint32_t Qx2CmdBitBlt(QxSessionContext& session, QxBitBltParams& p) {
                                   p.bitmap.description.stride, p.rop, &notification, &op);
   // The operation has written the rectangle it drew to.
   MarkVisuallyDrawn(session, p.destRect, visually_ready::kBlitOrText);
-  if (notification.notify) {
-    if (notification.a != 0) {
-      NotifyBitmapDrawn(session, notification.a, notification.b, notification.c, kBlitNotificationType);
-    } else {
-      NotifyBitmapDrawnFull(
-          session, QxRect{static_cast<int32_t>(notification.left), static_cast<int32_t>(notification.top),
-                          static_cast<int32_t>(notification.right), static_cast<int32_t>(notification.bottom)});
-    }
-  }
+  RelayNotification(session, notification, NotifyRectangleDrawn);
   return kQxDone;
 }
 

@@ -54,16 +54,19 @@ bool validate_QX2_COMPLEX_CLIP_REGION(QxCommandStream& stream, QxComplexClipPara
 }
 
 uint32_t Qx2CmdChangeNullClipRegion(QxSessionContext& session) {
-  return ForSurface<&ovn::gfx::GfxSurface::NullClipRegion>(session, "Qx2CmdChangeNullClipRegion", nullptr);
+  return ForSurface<&ovn::gfx::GfxSurface::NullClipRegion>(session, "Qx2CmdChangeNullClipRegion", nullptr)
+      .HandlerStatus();
 }
 
 uint32_t Qx2CmdChangeSimpleClipRegion(QxSessionContext& session, QxSimpleClipParams& p) {
-  return ForSurface<&ovn::gfx::GfxSurface::SimpleClipRegion>(session, "Qx2CmdChangeSimpleClipRegion", p.rect);
+  return ForSurface<&ovn::gfx::GfxSurface::SimpleClipRegion>(session, "Qx2CmdChangeSimpleClipRegion", p.rect)
+      .HandlerStatus();
 }
 
 uint32_t Qx2CmdChangeComplexClipRegion(QxSessionContext& session, QxComplexClipParams& p) {
   // After an ignored rejection the count may promise rectangles that were never read.
   if (p.rects.empty() || p.rects.size() != p.count) return kQxMissingData;
   return ForSurface<&ovn::gfx::GfxSurface::ComplexClipRegion>(session, "Qx2CmdChangeComplexClipRegion", p.count,
-                                                              p.rects.data());
+                                                              p.rects.data())
+      .HandlerStatus();
 }

@@ -23,16 +23,16 @@ constexpr uint8_t kNoClip = 0;
 
 uint32_t Fill(QxSessionContext& session, const char* name, const QxRect& rect, uint8_t clip, uint8_t operationByte) {
   const DrawOperation op{operationByte, kFillOperationFlags};
-  const uint32_t status = ForSurface<&GfxSurface::SolidFill>(session, name, &rect, nullptr, clip, &op);
-  if (status == kQxDone) MarkVisuallyDrawn(session, rect, visually_ready::kFill);
-  return status;
+  const SurfaceCall call = ForSurface<&GfxSurface::SolidFill>(session, name, &rect, nullptr, clip, &op);
+  if (call.hadDisplay) MarkVisuallyDrawn(session, rect, visually_ready::kFill);
+  return call.HandlerStatus();
 }
 
 // Both new-colour fills hand the renderer the operation of the clipped one, and never fail the session. The
 // tracker keeps their colour for every later fill, so that it can tell a blacked-out monitor.
 uint32_t FillNewColor(QxSessionContext& session, const char* name, const QxFillNewColorParams& p, uint8_t clip) {
   const DrawOperation op{QxCommandByte(QxCommand::kSolidFillNewColor), kFillOperationFlags};
-  if (ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op) != kQxDone) return kQxDone;
+  if (!ForSurface<&GfxSurface::SolidFill>(session, name, &p.rect, &p.color, clip, &op).hadDisplay) return kQxDone;
   if (session.visReady) {
     session.visReady->SetCurrentFillColor(p.color.redOrIndex, p.color.green, p.color.blue);
     session.visReady->SetCellRect(p.rect, visually_ready::kFill);
@@ -91,18 +91,16 @@ uint32_t Qx2CmdNewPatternBrush(QxSessionContext& session, QxPatternBrushParams& 
     return kQxNoMemory;
   }
   return ForSurface<&GfxSurface::NewPatternBrush>(session, "Qx2CmdNewPatternBrush", &p.pattern.description,
-                                                  p.pattern.bits, p.originX, p.originY);
+                                                  p.pattern.bits, p.originX, p.originY)
+      .HandlerStatus();
 }
 
 bool validate_QX2_NEW_PATTERN_BRUSH(QxCommandStream& stream, QxPatternBrushParams& p) {
   if (!StreamReadU8(stream, p.flags)) return QxDataRejected(stream);
-  const QxColor* palette = DefaultPalette().data();
-  if (p.flags & QxPatternBrushParams::kHasColorTable) {
-    uint32_t count = 0;
-    if (!ReceiveColorTable(stream, count, p.colorTable)) return QxDataRejected(stream);
-    palette = p.colorTable.data();
-  }
-  if (!Qx2ReceiveBitmap(stream, p.pattern)) return QxDataRejected(stream);
+  const QxColor* palette = nullptr;
+  if (!ReadPalette(stream, p.flags & QxPatternBrushParams::kHasColorTable, p.colorTable, palette) ||
+      !Qx2ReceiveBitmap(stream, p.pattern))
+    return QxDataRejected(stream);
   p.pattern.description.colorTable = palette;
   if ((p.flags & QxPatternBrushParams::kHasOrigin) && !StreamReadPackedPair(stream, p.originX, p.originY))
     return QxDataRejected(stream);
@@ -147,17 +145,18 @@ uint32_t Qx2CmdSolidFillNewColorWithOutClipping(QxSessionContext& session, QxFil
 }
 
 uint32_t Qx2CmdNewSolidBrush(QxSessionContext& session, QxColorParams& p) {
-  return ForSurface<&GfxSurface::NewSolidBrush>(session, "Qx2CmdNewSolidBrush", p.color.Packed());
+  return ForSurface<&GfxSurface::NewSolidBrush>(session, "Qx2CmdNewSolidBrush", p.color.Packed()).HandlerStatus();
 }
 
 uint32_t Qx2CmdChangeTextMode(QxSessionContext& session) {
-  return ForSurface<&GfxSurface::ChangeTextMode>(session, "Qx2CmdChangeTextMode");
+  return ForSurface<&GfxSurface::ChangeTextMode>(session, "Qx2CmdChangeTextMode").HandlerStatus();
 }
 
 uint32_t Qx2CmdChangeTextColor(QxSessionContext& session, QxColorParams& p) {
-  return ForSurface<&GfxSurface::ChangeTextColor>(session, "Qx2CmdChangeTextColor", &p.color);
+  return ForSurface<&GfxSurface::ChangeTextColor>(session, "Qx2CmdChangeTextColor", &p.color).HandlerStatus();
 }
 
 uint32_t Qx2CmdChangeTextBackgroundColor(QxSessionContext& session, QxColorParams& p) {
-  return ForSurface<&GfxSurface::ChangeTextBackgroundColor>(session, "Qx2CmdChangeTextBackgroundColor", &p.color);
+  return ForSurface<&GfxSurface::ChangeTextBackgroundColor>(session, "Qx2CmdChangeTextBackgroundColor", &p.color)
+      .HandlerStatus();
 }

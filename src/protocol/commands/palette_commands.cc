@@ -35,7 +35,8 @@ uint32_t Qx2CmdChangePalette(QxSessionContext& session, QxPaletteParams& p) {
   const uint16_t count =
       static_cast<uint16_t>(std::min<uint32_t>(p.nEntriesToChange, kPaletteSize - p.firstEntryToChange));
   return ForSurface<&ovn::gfx::GfxSurface::ChangePalette>(session, "Qx2CmdChangePalette", p.firstEntryToChange,
-                                                          p.entries.data(), count);
+                                                          p.entries.data(), count)
+      .HandlerStatus();
 }
 
 uint32_t Qx2RealizePalette(QxSessionContext& session) {

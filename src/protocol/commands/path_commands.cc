@@ -149,7 +149,7 @@ uint32_t Qx2CmdDrawPath(QxSessionContext& session, QxDrawPathParams& p) {
       path.count = 0;
       break;
   }
-  return ForSurface<&GfxSurface::DrawPath>(session, "Qx2CmdDrawPath", &path);
+  return ForSurface<&GfxSurface::DrawPath>(session, "Qx2CmdDrawPath", &path).HandlerStatus();
 }
 
 uint32_t Qx2CmdGradientFill(QxSessionContext& session, QxGradientFillParams& p) {
@@ -157,5 +157,6 @@ uint32_t Qx2CmdGradientFill(QxSessionContext& session, QxGradientFillParams& p) 
   const auto meshCount = static_cast<uint32_t>(p.mesh.size() / perElement);
   return ForSurface<&GfxSurface::GradientFill>(session, "Qx2CmdGradientFill", p.mode,
                                                static_cast<uint32_t>(p.vertices.size()), p.vertices.data(), meshCount,
-                                               p.mesh.data());
+                                               p.mesh.data())
+      .HandlerStatus();
 }

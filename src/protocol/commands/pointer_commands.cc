@@ -159,13 +159,10 @@ bool validate_QX2_SET_MOUSE_POINTER(QxCommandStream& stream, QxMousePointerParam
   if (p.flags & QxMousePointerParams::kMonochrome) return Qx2ReceiveBitmap(stream, p.color) || QxDataRejected(stream);
 
   if (!StreamReadU8(stream, p.colorFlags)) return QxDataRejected(stream);
-  const QxColor* palette = DefaultPalette().data();
-  if (p.colorFlags & QxMousePointerParams::kHasColorTable) {
-    uint32_t count = 0;
-    if (!ReceiveColorTable(stream, count, p.colorTable)) return QxDataRejected(stream);
-    palette = p.colorTable.data();
-  }
-  if (!Qx2ReceiveBitmap(stream, p.color)) return QxDataRejected(stream);
+  const QxColor* palette = nullptr;
+  if (!ReadPalette(stream, p.colorFlags & QxMousePointerParams::kHasColorTable, p.colorTable, palette) ||
+      !Qx2ReceiveBitmap(stream, p.color))
+    return QxDataRejected(stream);
   p.color.description.colorTable = palette;
   QxDecodeStaging* staging = stream.session ? &stream.session->decodeStaging : nullptr;
   const QxRingMark afterColor = staging ? MarkDecodeRing(*staging) : QxRingMark{};

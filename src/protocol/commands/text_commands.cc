@@ -68,7 +68,7 @@ uint32_t Qx2CmdTextOut(QxSessionContext& session, QxTextOutParams& p) {
     glyphs[i] = {g.b, g.a, g.dx1, g.dy1, g.dx2, g.dy2, g.handle, g.bits.data(), static_cast<uint32_t>(g.bits.size())};
   }
   const ovn::gfx::GfxText text{p.bounds, count, p.originX, p.originY, glyphs.data()};
-  return ForSurface<&GfxSurface::TextOut>(session, "Qx2CmdTextOut", &text);
+  return ForSurface<&GfxSurface::TextOut>(session, "Qx2CmdTextOut", &text).HandlerStatus();
 }
 
 uint32_t Qx2CmdTextTrackingDraw(QxSessionContext& session, QxTextTrackingDrawParams& p) {

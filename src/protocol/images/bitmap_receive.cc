@@ -11,6 +11,7 @@
 #include "display/metrics.h"
 #include "display/profile.h"
 #include "protocol/cache_context.h"
+#include "protocol/dispatcher.h"
 #include "protocol/images/colour_codes.h"
 #include "protocol/images/decoded_bitmap_index.h"
 #include "protocol/platform_layer.h"
@@ -39,7 +40,10 @@ bool IsRunLengthFamily(uint32_t codec) {
          codec == ovn::gfx::kCodecRunLengthCached || codec == ovn::gfx::kCodecTwoDimensional;
 }
 
-// A decoder's complaint about its data; the first one of a command is the session's protocol status.
+// A decoder's complaint about its data; the first one of a command is the session's protocol status, which the
+// dispatcher's error policy reads as a handler's.
+static_assert(static_cast<uint32_t>(ovn::gfx::CodecStatus::kUnsupported) == kQxFailed);
+static_assert(static_cast<uint32_t>(ovn::gfx::CodecStatus::kMalformed) == kQxParseFailed);
 void RecordCodecStatus(QxSessionContext& session, ovn::gfx::CodecStatus status) {
   if (status == ovn::gfx::CodecStatus::kOk) return;
   uint32_t none = 0;

@@ -1,6 +1,7 @@
 #include "protocol/images/color_table.h"
 
 #include "protocol/cache_context.h"
+#include "protocol/commands/session_resources.h"
 #include "trace/trace.h"
 
 namespace {
@@ -41,5 +42,14 @@ bool ReceiveColorTable(QxCommandStream& stream, uint32_t& count, std::array<QxCo
     return false;
   }
   count = entries;
+  return true;
+}
+
+bool ReadPalette(QxCommandStream& stream, bool hasTable, std::array<QxColor, 256>& table, const QxColor*& palette) {
+  palette = DefaultPalette().data();
+  if (!hasTable) return true;
+  uint32_t count = 0;
+  if (!ReceiveColorTable(stream, count, table)) return false;
+  palette = table.data();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "protocol/loss_tolerant/loss_tolerant_component.h"
 
 #include <algorithm>
+#include <new>
 
 #include "display/metrics.h"
 #include "protocol/command_stream.h"
@@ -262,7 +263,13 @@ void LossTolerantComponent::FinishIfComplete(FrameAssembly& assembly, bool base,
     applied_.RestartAt(assembly.key);
     failed_.erase(failed_.begin(), failed_.upper_bound(assembly.key));
   }
-  if (!Decode(assembly)) {
+  bool decoded = false;
+  try {
+    decoded = Decode(assembly);
+  } catch (const std::bad_alloc&) {
+    DVQ_TRACE(DVQ_ERROR, "LossTolerant: no memory to decode frame %llu", static_cast<unsigned long long>(assembly.key));
+  }
+  if (!decoded) {
     // Not dispatched and not acknowledged, as a frame that failed stays; only its key is kept.
     RememberFailed(assembly.key);
     Free(assemblies_.find(assembly.key));

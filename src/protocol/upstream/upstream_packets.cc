@@ -1,10 +1,12 @@
 #include "protocol/upstream/upstream_packets.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/byte_writer.h"
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/platform_layer.h"
+#include "protocol/platform_memory.h"
 #include "protocol/protocol_mutex.h"
 #include "protocol/session_context.h"
 #include "protocol/visually_ready.h"
@@ -25,6 +27,19 @@ constexpr uint32_t kRttValueRecordLength = 10;
 
 void Send(QxSessionContext& session, const base::ByteWriter& packet) {
   QxSendToServer(session, packet.Data(), kNormalPriority);
+}
+
+// A packet built in the engine's memory: the header, then bodySize bytes that fill writes; sent and given back.
+// False, sending nothing, when the engine has no memory for it.
+template <typename Fill>
+bool SendInEngineMemory(QxSessionContext& session, const base::ByteWriter& header, size_t bodySize, Fill fill) {
+  const ovn::gfx::cache::CacheBlock packet(session.engineMemory, header.Size() + bodySize);
+  if (!packet) return false;
+  const std::span<uint8_t> bytes(packet.data(), packet.size());
+  std::copy(header.Data().begin(), header.Data().end(), bytes.begin());
+  fill(bytes.subspan(header.Size()));
+  QxSendToServer(session, bytes, kNormalPriority);
+  return true;
 }
 
 // The client's new capabilities may bring a new layout: tracking starts again over it, in restart mode. The
@@ -66,13 +81,14 @@ void SendCapsUpdatePacket(QxSessionContext& session, const QxDisplayBlock& displ
   if (!session.capabilities.enhancedModeChange) return;
   const uint32_t size = GetClientCapsSize(client);
   if (size > UINT16_MAX) return;
-  base::ByteWriter packet;
-  packet.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
-  const size_t blocksAt = packet.Size();
-  packet.Zeros(size);
-  std::vector<uint8_t> bytes = packet.Take();
-  WriteClientCaps(client, bytes.data() + blocksAt, size);
-  QxSendToServer(session, bytes, kNormalPriority);
+  base::ByteWriter header;
+  header.U8(static_cast<uint8_t>(QxPacketType::kCapabilityUpdate)).Bytes(display).U16(static_cast<uint16_t>(size));
+  const bool sent = SendInEngineMemory(session, header, size,
+                                       [&](std::span<uint8_t> body) { WriteClientCaps(client, body.data(), size); });
+  if (!sent) {
+    DVQ_TRACE(DVQ_ERROR, "SendCapsUpdatePacket: no memory for %u bytes of capabilities", size);
+    return;
+  }
   RestartVisuallyReady(session, client);
 }
 
@@ -92,9 +108,12 @@ void SendPacket29(QxSessionContext& session, std::span<const uint8_t> payload) {
     DVQ_TRACE(DVQ_ERROR, "SendPacket29: payload of %zu bytes announces %u", payload.size(), length);
     return;
   }
-  base::ByteWriter packet;
-  packet.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length).Bytes(payload.first(length));
-  Send(session, packet);
+  base::ByteWriter header;
+  header.U8(static_cast<uint8_t>(QxPacketType::kMonitorLayout)).U16(length);
+  const bool sent = SendInEngineMemory(session, header, length, [&](std::span<uint8_t> body) {
+    std::copy(payload.begin(), payload.begin() + length, body.begin());
+  });
+  if (!sent) DVQ_TRACE(DVQ_ERROR, "SendPacket29: no memory for %u bytes of monitors", length);
 }
 
 void SendRttPacket(QxRttKind kind, QxSessionContext& session, uint16_t id, uint16_t value, uint32_t priority) {

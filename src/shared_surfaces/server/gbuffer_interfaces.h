@@ -3,8 +3,8 @@
 // created, destroyed or drew a frame; sharing withdrawn); the server calls the bitmap owner, an IBitmap, for pixels
 // and for whether sharing is allowed. AppShare starts the one server of the process and is its bitmap owner.
 //
-// Lock order: the server's main lock, then the AppShare lock, then the display's lock. Neither the display nor
-// AppShare calls the server while holding its own lock.
+// Lock order: the server's main lock, then its copy lock, then the AppShare lock, then the display's lock. Neither
+// the display nor AppShare calls the server while holding its own lock.
 
 #include <cstdint>
 #include <functional>

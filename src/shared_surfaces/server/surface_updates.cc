@@ -81,11 +81,14 @@ bool GBufferServerOha::UpdateSurfaceHandler(std::vector<SharedSurfaceKey> keys) 
       return false;
     }
     // An instance of no area has nothing to copy, and the owner would read an empty region as the whole surface.
-    if (!key.Region().IsEmpty() &&
-        !owner_->CopyBitmap(key.surfaceId, key.Region(), false, lock.data, lock.stride, first ? 1 : 0))
+    const bool copied = key.Region().IsEmpty() ||
+                        owner_->CopyBitmap(key.surfaceId, key.Region(), false, lock.data, lock.stride, first ? 1 : 0);
+    // A trace takes the main lock (to forward the line), which comes before the copy lock: it waits until the copy
+    // lock is gone.
+    copy.unlock();
+    if (!copied)
       TraceLine(true, "%s:: CopyBitmap failed for surfaceId %d, region {%d,%d,%d,%d}\n", function, key.surfaceId,
                 key.left, key.top, key.right, key.bottom);
-    copy.unlock();
     // Once the copy lock is gone the instance may be destroyed and made again under the same key: the unlock
     // reaches only the instance that this update locked.
     bool unlocked = false;

@@ -47,16 +47,37 @@ void Ipc::Reset(const std::string& name, const SECURITY_ATTRIBUTES* /*security*/
 }
 
 bool Ipc::receive(void* buffer, size_t bufferSize, size_t& received, unsigned& priority) {
+  abandoned_.clear();
+  if (!queue_) return false;
   try {
     bip::message_queue::size_type size = 0;
-    queue_->receive(buffer, bufferSize, size, priority);
+    if (!queue_->timed_receive(buffer, bufferSize, size, priority,
+                               gbuffer::DeadlineAfter(std::chrono::milliseconds(kReceiveSliceMs))))
+      return false;
     received = size;
     return true;
   } catch (const bip::interprocess_exception& e) {
+    if (e.get_error_code() == bip::owner_dead_error) abandoned_ = e.what();
     gbuffer::DebugLine("%s:: exception in receiver message. error: code: %d, msg: %s\n", "Ipc::receive",
                        static_cast<int>(e.get_error_code()), e.what());
     return false;
   }
+}
+
+bool Ipc::Renew() {
+  const std::lock_guard<std::mutex> guard(queueLock_);
+  if (!created_) return false;
+  queue_.reset();
+  Remove(name_);
+  created_ = false;
+  try {
+    Reset(name_, nullptr, QueueMode::kCreate);
+  } catch (const bip::interprocess_exception& e) {
+    gbuffer::DebugLine("%s:: exception in making the queue again. error: code: %d, msg: %s\n", "Ipc::Renew",
+                       static_cast<int>(e.get_error_code()), e.what());
+    return false;
+  }
+  return true;
 }
 
 bool Ipc::send(std::span<const uint8_t> message) {
@@ -65,6 +86,8 @@ bool Ipc::send(std::span<const uint8_t> message) {
                        static_cast<int>(message.size()), static_cast<int>(max_message_size));
     return false;
   }
+  const std::lock_guard<std::mutex> guard(queueLock_);
+  if (!queue_) return false;
   try {
     const auto deadline = gbuffer::DeadlineAfter(std::chrono::milliseconds(timeout_));
     // The queue copies with memcpy, which must not be handed a null source even for an empty message.
@@ -74,7 +97,7 @@ bool Ipc::send(std::span<const uint8_t> message) {
   } catch (const bip::interprocess_exception& e) {
     gbuffer::DebugLine("%s:: exception in send message. error: code: %d, msg: %s\n", "Ipc::send",
                        static_cast<int>(e.get_error_code()), e.what());
-    if (e.get_error_code() == bip::timeout_when_locking_error)
+    if (e.get_error_code() == bip::timeout_when_locking_error || e.get_error_code() == bip::owner_dead_error)
       gbuffer::DebugLine("%s:: remote process might have exited\n", "Ipc::send");
     return false;
   } catch (...) {

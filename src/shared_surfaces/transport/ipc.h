@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ namespace GenericIpc {
 inline constexpr int32_t kSendTimeoutMs = 2000;
 inline constexpr int32_t kInterprocessLockTimeoutMs = BOOST_INTERPROCESS_TIMEOUT_WHEN_LOCKING_DURATION_MS;
 inline constexpr unsigned kQueueMessages = 32;
+inline constexpr int32_t kReceiveSliceMs = 1000;
 
 enum class QueueMode {
   kOpen = 0,
@@ -44,8 +46,14 @@ class Ipc {
   virtual bool Receive() = 0;
 
   void Reset(const std::string& name, const SECURITY_ATTRIBUTES* security, QueueMode mode);
-  // Blocks until a message arrives.
+  // Waits for a message for at most kReceiveSliceMs (false when none came), so that the receiving thread looks at
+  // the queue's lock, and at whether it should stop, even while nobody sends.
   bool receive(void* buffer, size_t bufferSize, size_t& received, unsigned& priority);
+  // Whether the last receive failed on a lock whose holder died (the queue may be half changed): the library's
+  // text for it, else empty.
+  const std::string& Abandoned() const { return abandoned_; }
+  // Makes a queue that this endpoint created anew under its name; false, and no queue, when that fails.
+  bool Renew();
   bool send(std::span<const uint8_t> message);
   unsigned MaxMessageSize() const;
   const std::string& Name() const { return name_; }
@@ -56,8 +64,12 @@ class Ipc {
  private:
   int32_t timeout_ = kSendTimeoutMs;
   std::string name_;
+  // Held by every send and while Renew replaces the queue, which the receiving thread does while another thread may
+  // send (the service's quit).
+  std::mutex queueLock_;
   std::unique_ptr<boost::interprocess::message_queue> queue_;
   bool created_ = false;
+  std::string abandoned_;
 };
 
 // The server's sending end towards one client.

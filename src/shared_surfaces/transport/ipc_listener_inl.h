@@ -14,7 +14,17 @@ template <typename Target, typename Commands>
 bool IpcListener<Target, Commands>::Receive() {
   size_t received = 0;
   unsigned priority = 0;
-  if (!receive(buffer_.data(), buffer_.size(), received, priority)) return !stopping_.load();
+  if (!receive(buffer_.data(), buffer_.size(), received, priority)) {
+    if (stopping_.load()) return false;
+    // A sender died holding the queue's lock and may have left it half changed: the queue is made anew, and its
+    // senders find the new one when they open it again by name.
+    if (!Abandoned().empty()) {
+      gbuffer::TraceLine(true, "%s:: %s (queue %s); the queue is made again\n", "IpcListener::Receive",
+                         Abandoned().c_str(), Name().c_str());
+      return Renew();
+    }
+    return true;
+  }
   // A message too short for an id carries no command.
   if (received < kCommandIdBytes) {
     gbuffer::DebugLine("%s:: message of %d bytes has no command id\n", "IpcListener::Receive",

@@ -7,6 +7,7 @@
 #include "display/metrics.h"
 #include "renderer_double.h"
 #include "trace_lines.h"
+#include "win32/machine_testing.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ class DecodeContextsTest : public ::testing::Test {
     return drawn;
   }
 
+  // A decoder that falls back to software reports it to telemetry, which writes into the machine.
+  win32::testing::ScopedTestMachine machine;
   videotest::RendererDouble renderer;
   std::unique_ptr<ovn::gfx::Display> display;
   uint32_t lastBlitFlags = 0;

@@ -411,4 +411,53 @@ TEST_F(RegistryTest, ChosenCallsFail) {
   EXPECT_TRUE(win32::RegistryKey::Open(HKEY_CURRENT_USER, kTestKey));
 }
 
+TEST_F(RegistryTest, ANumberIsReadOnlyFromAWholeDword) {
+  const win32::RegistryKey key = Create(HKEY_CURRENT_USER, kTestKey);
+  SetDword(key.get(), u"Number", 7);
+  const uint8_t two[] = {1, 0};
+  const uint8_t four[] = {1, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Short", 0, REG_DWORD, two, sizeof two), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key.get(), u"Binary", 0, REG_BINARY, four, sizeof four), ERROR_SUCCESS);
+  SetString(key.get(), u"Text", u"1");
+  const struct {
+    const char16_t* name;
+    std::optional<DWORD> value;
+    LSTATUS status;
+  } cases[] = {{u"Number", 7, ERROR_SUCCESS},
+               {u"Short", std::nullopt, ERROR_DATATYPE_MISMATCH},
+               {u"Binary", std::nullopt, ERROR_UNSUPPORTED_TYPE},
+               {u"Text", std::nullopt, ERROR_UNSUPPORTED_TYPE},
+               {u"Missing", std::nullopt, ERROR_FILE_NOT_FOUND}};
+  for (const auto& c : cases) {
+    LSTATUS status = ERROR_SUCCESS;
+    EXPECT_EQ(win32::ReadRegistryDword(HKEY_CURRENT_USER, kTestKey, c.name, &status), c.value);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST_F(RegistryTest, EnumerationsFailWhenTheirCallIsChosen) {
+  const win32::RegistryKey key = Create(HKEY_CURRENT_USER, kTestKey);
+  Create(key.get(), u"Child");
+  SetDword(key.get(), u"Value", 1);
+  char16_t name[64];
+  DWORD length = 64;
+  DWORD subKeys = 0;
+  win32::testing::FailCall("RegEnumKeyExW", 1, ERROR_ACCESS_DENIED);
+  win32::testing::FailCall("RegEnumValueW", 1, ERROR_ACCESS_DENIED);
+  win32::testing::FailCall("RegQueryInfoKeyW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Child");
+  length = 64;
+  EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 1u);
+}
+
 }  // namespace

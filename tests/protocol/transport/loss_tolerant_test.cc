@@ -18,6 +18,13 @@ std::vector<uint8_t> Commands(server::Stream stream) {
   return stream.Take();
 }
 
+// AddressSanitizer keeps what was freed in its quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryStaysResident = true;
+#else
+constexpr bool kFreedMemoryStaysResident = false;
+#endif
+
 // The process's resident size: the driver runs in it.
 long ResidentBytes() {
   long pages = 0, resident = 0;
@@ -149,9 +156,9 @@ TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillA
       Unreliable(Fragment{
           .sequence = key, .flags = flags, .key = key, .outputLength = kAnnounced, .bytes = {0x10, 0, 1, 2, 3, 4}}
                      .Take());
-#if !defined(__SANITIZE_ADDRESS__)  // whose quarantine keeps what was freed
-    EXPECT_LT(ResidentBytes() - before, kMostGrowth);
-#endif
+    if (!kFreedMemoryStaysResident) {
+      EXPECT_LT(ResidentBytes() - before, kMostGrowth);
+    }
     Unreliable(Fragment{.sequence = kFailing + 1, .key = kFailing + 1, .bytes = fill}.Take());
     EXPECT_EQ(WindowAt(5, 5), kRed);
     Unreliable(Fragment{.sequence = kFailing + 2, .key = 7, .bytes = fill}.Take());

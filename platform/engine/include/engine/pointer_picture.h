@@ -14,6 +14,9 @@ struct PointerPicture {
   uint32_t hotSpotX = 0;
   uint32_t hotSpotY = 0;
   std::vector<uint32_t> pixels;  // 0xAARRGGBB, top row first; empty when the planes cannot be shown
+  // As the driver asked for the image: the scale of the monitor that shows it, and whether monitors differ.
+  uint32_t scalePercent = 100;
+  bool perMonitor = false;
 };
 
 // A monochrome pointer is an AND plane (first) over an XOR plane (second): AND 1 with XOR 0 is transparent, XOR 1

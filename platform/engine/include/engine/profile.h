@@ -20,6 +20,11 @@ class Profile {
   int32_t Integer(std::string_view section, std::string_view key, int32_t defaultValue) const;
   bool Boolean(std::string_view section, std::string_view key, bool defaultValue) const;
 
+  // How a text reads: an integer is decimal or 0x-hexadecimal, with an optional '-'; a boolean is true, on, yes,
+  // false, off, no (in any case) or an integer, 0 being false. Spaces around the text do not count.
+  static std::optional<int64_t> ReadInteger(std::string_view text);
+  static std::optional<bool> ReadBoolean(std::string_view text);
+
  private:
   static std::string KeyOf(std::string_view section, std::string_view key);
   std::map<std::string, std::string> values_;

@@ -73,8 +73,9 @@ struct ChannelQueryRecord {
 static_assert(sizeof(ChannelQueryRecord) == 16 && offsetof(ChannelQueryRecord, channel) == 8);
 
 // Writes on a channel without the engine's queue. 0 = sent; status::kWriteBusy and kWriteBusyAgain = try again.
+// The packet goes as one buffer (bufferCount 1) without flags (0).
 using DirectWriteFunction = uint32_t (*)(void* writeContext, uint16_t channel, const void* data, uint16_t length,
-                                         uint32_t reserved, uint32_t one, uint32_t priority, uint32_t zero);
+                                         uint32_t reserved, uint32_t bufferCount, uint32_t priority, uint32_t flags);
 
 struct DirectWriteQuery {
   uint16_t request;  // 0
@@ -106,10 +107,13 @@ struct PositionInfo {
 static_assert(sizeof(PositionInfo) == 20);
 static_assert(offsetof(PositionInfo, available) == 8 && offsetof(PositionInfo, value) == 16);
 
+// A lookup of a channel driver by its name: this engine takes version 1 of the record and lookup kind 3, by name.
+inline constexpr uint32_t kChannelByNameVersion = 1;
+inline constexpr uint32_t kChannelLookupByName = 3;
 struct ChannelByNameRecord {
-  uint32_t size;  // 28
-  uint32_t one;
-  uint32_t three;
+  uint32_t size;     // 28
+  uint32_t version;  // kChannelByNameVersion
+  uint32_t lookup;   // kChannelLookupByName
   char name[8];
   uint16_t channel;  // filled by the engine, 0 for none
   uint8_t reserved22[6];

@@ -41,7 +41,8 @@ VDQX_PLATFORM_API void FailEveryCall(std::string_view function, DWORD error);
 VDQX_PLATFORM_API void ClearFailures();
 
 // A fresh machine in a temporary folder for the lifetime of the object: VDQX_MACHINE points at it, facts and
-// failures are reset, and the folder is removed afterwards (the previous VDQX_MACHINE comes back).
+// failures are reset, and the folder is removed afterwards (the previous VDQX_MACHINE comes back). Made while
+// another test machine is current, even one of the process that started this one, it lies inside that machine.
 class VDQX_PLATFORM_API ScopedTestMachine {
  public:
   ScopedTestMachine();

@@ -150,14 +150,20 @@ class RegistryKey {
   LSTATUS status_ = static_cast<LSTATUS>(ERROR_SUCCESS);
 };
 
-// The REG_DWORD value name of root\subKey (subKey null: of root itself); nothing when the key or the value is
-// missing or the value has another type.
-inline std::optional<DWORD> ReadRegistryDword(HKEY root, const char16_t* subKey, const char16_t* name) {
+// The REG_DWORD value name of root\subKey (subKey null: of root itself): the one way policies and settings are read
+// as numbers. Nothing when the key or the value is missing or the value is no 32-bit number; status, when asked
+// for, then tells why: ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for what is missing, ERROR_UNSUPPORTED_TYPE for
+// another type, ERROR_DATATYPE_MISMATCH for a REG_DWORD of another size, else the read's own error.
+inline std::optional<DWORD> ReadRegistryDword(HKEY root, const char16_t* subKey, const char16_t* name,
+                                              LSTATUS* status = nullptr) {
   DWORD value = 0;
   DWORD bytes = sizeof value;
-  if (RegGetValueW(root, subKey, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes) !=
-      static_cast<LSTATUS>(ERROR_SUCCESS))
-    return std::nullopt;
+  LSTATUS read = RegGetValueW(root, subKey, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes);
+  if (read == static_cast<LSTATUS>(ERROR_MORE_DATA) ||
+      (read == static_cast<LSTATUS>(ERROR_SUCCESS) && bytes != sizeof value))
+    read = static_cast<LSTATUS>(ERROR_DATATYPE_MISMATCH);
+  if (status) *status = read;
+  if (read != static_cast<LSTATUS>(ERROR_SUCCESS)) return std::nullopt;
   return value;
 }
 

@@ -146,6 +146,10 @@ VDQX_PLATFORM_API BOOL IsWindow(HWND window);
 VDQX_PLATFORM_API BOOL ShowWindow(HWND window, int command);
 VDQX_PLATFORM_API BOOL IsWindowVisible(HWND window);
 VDQX_PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
+VDQX_PLATFORM_API BOOL ScreenToClient(HWND window, POINT* point);
+// The machine's cursor, in screen coordinates; the host moves it where its own pointer is.
+VDQX_PLATFORM_API BOOL GetCursorPos(POINT* point);
+VDQX_PLATFORM_API BOOL SetCursorPos(int x, int y);
 VDQX_PLATFORM_API BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 VDQX_PLATFORM_API BOOL OffsetRect(RECT* rect, int dx, int dy);
 VDQX_PLATFORM_API LONG_PTR GetWindowLongPtrA(HWND window, int index);
@@ -174,5 +178,12 @@ VDQX_PLATFORM_API bool PresentWindowPixels(HWND window, const RECT& rect, const 
 // Copies the window's pixels (its whole client area, rows of width × 4 bytes) into `pixels`; false for a window
 // that does not exist. The size is that of the client area at the time of the copy.
 VDQX_PLATFORM_API bool ReadWindowPixels(HWND window, std::vector<uint8_t>& pixels, SIZE& size);
+
+// A window that the host shows with a toolkit of its own, such as the session's window: the machine knows where its
+// client area lies on the screen, so that IsWindow, GetWindowRect and ScreenToClient answer for it, but its pixels
+// are the host's own (PresentWindowPixels and ReadWindowPixels do not reach them). Placing it again moves it.
+VDQX_PLATFORM_API void PlaceHostWindow(HWND window, const RECT& screenRect);
+VDQX_PLATFORM_API void RemoveHostWindow(HWND window);
+VDQX_PLATFORM_API bool IsHostWindow(HWND window);
 
 }  // namespace win32

@@ -57,6 +57,8 @@ void QxSessionTeardown(QxSessionContext& session) {
   session.visuallyReadyCallbackId = -1;
   ovn::gfx::CleanupDisplays();
   RttTeardown(session);
+  // The cache's memory goes back through the layer that gave it, before the layer goes.
+  session.bitmapCache.Free(false);
   QxDestroyPlatformLayer(session.platform);
   session.platform = nullptr;
 }
@@ -70,6 +72,8 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
   VdqxTelemetry::Release().reset();
 
   QxSessionContext* session = SessionOf(driver);
+  // Only the close of an open session ends what that open started: the traces are counted across sessions.
+  const bool endsASession = session != nullptr;
   if (session) {
     ReleaseEngineObjects(*session);
     QxSessionTeardown(*session);
@@ -82,6 +86,6 @@ uint32_t DriverClose(engine::DriverRecord* driver) {
     DeleteSessionContext(session);
   }
   GfxUnloadTable();
-  trace::StopTracing();
+  if (endsASession) trace::StopTracing();
   return engine::status::kSuccess;
 }

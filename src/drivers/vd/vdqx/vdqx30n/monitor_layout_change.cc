@@ -8,6 +8,7 @@
 #include "protocol/capabilities/client_capabilities.h"
 #include "protocol/engine_link.h"
 #include "protocol/platform_layer.h"
+#include "protocol/platform_memory.h"
 #include "protocol/session_context.h"
 #include "protocol/upstream/upstream_packets.h"
 #include "trace/trace.h"
@@ -44,9 +45,9 @@ void SendMonitorInformation(QxSessionContext& session, const engine::MonitorLayo
   FillMonitorInfo(layout, session, record);
   uint32_t size = 0;
   if (!WriteCapability(QxCapabilityRecord::kMonitorInfo, record, nullptr, &size)) return;
-  std::vector<uint8_t> payload(size);
-  if (!WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.data(), &size)) return;
-  SendPacket29(session, payload);
+  const ovn::gfx::cache::CacheBlock payload(session.engineMemory, size);
+  if (!payload || !WriteCapability(QxCapabilityRecord::kMonitorInfo, record, payload.data(), &size)) return;
+  SendPacket29(session, std::span<const uint8_t>(payload.data(), size));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ constexpr uint32_t kMonitorInformationOff = 0;
 constexpr uint16_t kRendererParamsVersion = 9;
 constexpr uint32_t kTransportSecond = 2;
 constexpr uint32_t kTransportFirst = 1;
-constexpr uint32_t kModeUpdateStyleOne = 1;
+// The server's mode-update style (capability 19) that asks for deferred mode updates.
+constexpr uint32_t kServerDefersModeUpdates = 1;
 constexpr uint32_t kModeUpdateStyleDeferred = 3;
 constexpr uint32_t kModeUpdateStyleImmediate = 1;
 constexpr uint32_t kSrccStateStopped = 2;
@@ -225,8 +226,8 @@ void QxSessionStart(engine::DriverRecord* driver) {
   ovn::gfx::InitializeMetrics(TransportKind(driver));
   ResetUnreliablePath(driver);
   EngineSetInfo(engine::engine_class::kModeUpdateStyle, nullptr,
-                session->capabilities.modeUpdateStyle == kModeUpdateStyleOne ? kModeUpdateStyleDeferred
-                                                                             : kModeUpdateStyleImmediate);
+                session->capabilities.modeUpdateStyle == kServerDefersModeUpdates ? kModeUpdateStyleDeferred
+                                                                                  : kModeUpdateStyleImmediate);
   NotifyNeighbourChannel(*session);
   VdqxTelemetry::Instance().StartTelemetry(MakeSessionTelemetry(*session));
 }
