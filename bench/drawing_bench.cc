@@ -286,9 +286,15 @@ void SlowestRop_Yardstick(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * (kHeight / 2) * kBytesPerPixel);
 }
 
-// A frame that changes one 64 x 64 square, end of frame and present included.
-void SmallChange(benchmark::State& state, uint32_t width, uint32_t height) {
+// A frame that changes one 64 x 64 square, end of frame and present included. Before readiness, the session's first
+// frame has drawn nine tenths of the screen, too little for it to be ready: visually-ready tracking then runs at every
+// end of frame of the measurement, over a grid that drawing has marked nearly all of.
+void SmallChange(benchmark::State& state, uint32_t width, uint32_t height, bool beforeReady) {
   DriverSession session(width, height);
+  if (beforeReady) {
+    session.Writer().Fill(kColours[0], {0, 0, int32_t(width), int32_t(height * 9 / 10)}).EndOfFrame();
+    session.PlayWritten();
+  }
   std::vector<std::vector<uint8_t>> frames;
   for (const server::Rgb colour : kColours)
     frames.push_back(server::Stream().Fill(colour, {0, 0, kChangeSide, kChangeSide}).EndOfFrame().Take());
@@ -299,10 +305,16 @@ void SmallChange(benchmark::State& state, uint32_t width, uint32_t height) {
 }
 
 void SmallChange4k_Driver(benchmark::State& state) {
-  SmallChange(state, 3840, 2160);
+  SmallChange(state, 3840, 2160, false);
 }
 void SmallChange4k_Yardstick(benchmark::State& state) {
-  SmallChange(state, 1280, 720);
+  SmallChange(state, 1280, 720, false);
+}
+void SmallChangeBeforeReady4k_Driver(benchmark::State& state) {
+  SmallChange(state, 3840, 2160, true);
+}
+void SmallChangeBeforeReady4k_Yardstick(benchmark::State& state) {
+  SmallChange(state, 1280, 720, true);
 }
 
 BENCHMARK(FullScreenFill_Driver);
@@ -317,6 +329,8 @@ BENCHMARK(SlowestRop_Driver);
 BENCHMARK(SlowestRop_Yardstick);
 BENCHMARK(SmallChange4k_Driver);
 BENCHMARK(SmallChange4k_Yardstick);
+BENCHMARK(SmallChangeBeforeReady4k_Driver);
+BENCHMARK(SmallChangeBeforeReady4k_Yardstick);
 
 }  // namespace
 }  // namespace bench

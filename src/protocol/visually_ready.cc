@@ -49,14 +49,90 @@ Qx2VisReady::Monitor MakeMonitor(const base::Rect& rect) {
   monitor.columns = static_cast<uint32_t>((width + kCellPixels - 1) / kCellPixels);
   monitor.rows = static_cast<uint32_t>((height + kCellPixels - 1) / kCellPixels);
   monitor.cells.assign(static_cast<size_t>(monitor.columns) * monitor.rows, {});
-  monitor.listed.assign(monitor.cells.size(), 0);
   return monitor;
 }
 
-void Mark(Qx2VisReady::Monitor& monitor, uint32_t cell) {
-  if (monitor.listed[cell]) return;
-  monitor.listed[cell] = 1;
-  monitor.markedCells.push_back(cell);
+using Tally = Qx2VisReady::Tally;
+
+// What count cells of this kind and colour add.
+Tally TallyOf(uint8_t kind, uint32_t colour, uint32_t count) {
+  if (kind == kNotDrawn) return {};
+  return {count, kind == kFill && colour == 0 ? count : 0, kind == kImage ? count : 0};
+}
+
+void Add(Tally& to, const Tally& more) {
+  to.drawn += more.drawn;
+  to.black += more.black;
+  to.image += more.image;
+}
+
+void Subtract(Tally& from, const Tally& less) {
+  from.drawn -= less.drawn;
+  from.black -= less.black;
+  from.image -= less.image;
+}
+
+// Makes a time one of the recent ones: the one that came in earlier leaves for the older times.
+Tally& MakeRecent(Qx2VisReady::Monitor& monitor, uint32_t time) {
+  auto& recent = monitor.recentTimes;
+  if (recent[1].tally.drawn != 0) {
+    if (!monitor.spareTime) {
+      monitor.olderTimes.emplace(recent[1].time, recent[1].tally);
+    } else {
+      monitor.spareTime.key() = recent[1].time;
+      monitor.spareTime.mapped() = recent[1].tally;
+      monitor.olderTimes.insert(std::move(monitor.spareTime));
+    }
+  }
+  recent[1] = recent[0];
+  recent[0] = {time, {}};
+  if (auto older = monitor.olderTimes.extract(time)) {
+    recent[0].tally = older.mapped();
+    monitor.spareTime = std::move(older);
+  }
+  return recent[0].tally;
+}
+
+// The tally of a time's cells.
+Tally& TallyOfTime(Qx2VisReady::Monitor& monitor, uint32_t time) {
+  for (Qx2VisReady::TimedTally& recent : monitor.recentTimes)
+    if (recent.tally.drawn != 0 && recent.time == time) return recent.tally;
+  return MakeRecent(monitor, time);
+}
+
+void Count(Qx2VisReady::Monitor& monitor, uint32_t time, const Tally& cells) {
+  if (cells.drawn != 0) Add(TallyOfTime(monitor, time), cells);
+}
+
+void Uncount(Qx2VisReady::Monitor& monitor, uint32_t time, const Tally& cells) {
+  if (cells.drawn != 0) Subtract(TallyOfTime(monitor, time), cells);
+}
+
+Tally AllCells(const Qx2VisReady::Monitor& monitor) {
+  Tally cells;
+  for (const Qx2VisReady::TimedTally& recent : monitor.recentTimes) Add(cells, recent.tally);
+  for (const auto& [time, tally] : monitor.olderTimes) Add(cells, tally);
+  return cells;
+}
+
+// The drawn cells marked less than kFreshCellMs before now, the clock's wrap included.
+Tally FreshCells(const Qx2VisReady::Monitor& monitor, uint32_t now) {
+  const auto fresh = [now](uint32_t time) { return now - time < kFreshCellMs; };
+  Tally cells;
+  for (const Qx2VisReady::TimedTally& recent : monitor.recentTimes)
+    if (fresh(recent.time)) Add(cells, recent.tally);
+  const auto addTimes = [&](uint32_t first, uint32_t last) {
+    for (auto at = monitor.olderTimes.lower_bound(first); at != monitor.olderTimes.end() && at->first <= last; ++at)
+      Add(cells, at->second);
+  };
+  const uint32_t oldest = now - (kFreshCellMs - 1);
+  if (oldest <= now) {
+    addTimes(oldest, now);
+  } else {
+    addTimes(oldest, std::numeric_limits<uint32_t>::max());
+    addTimes(0, now);
+  }
+  return cells;
 }
 
 }  // namespace
@@ -117,18 +193,32 @@ void Qx2VisReady::SetCellRect(const base::Rect& rect, uint8_t kind) {
     const int64_t bottom = std::min<int64_t>(rect.bottom, int64_t{monitor.y} + monitor.height);
     if (right <= left || bottom <= top) continue;
     monitor.changed = 1;
-    const uint32_t time = MarkTime();
+    const Cell marked{kind, MarkTime(), currentFillColour_};
     const int64_t firstColumn = (left - monitor.x) / kCellPixels;
     const int64_t endColumn = std::min<int64_t>((right - monitor.x + kCellPixels - 1) / kCellPixels, monitor.columns);
     const int64_t firstRow = (top - monitor.y) / kCellPixels;
     const int64_t endRow = std::min<int64_t>((bottom - monitor.y + kCellPixels - 1) / kCellPixels, monitor.rows);
+    // The cells drawn before leave the counts of their times, a run of cells of one time at once: the cells of a
+    // rectangle were mostly marked together.
+    Tally run;
+    uint32_t runTime = 0;
     for (int64_t row = firstRow; row < endRow; ++row) {
       for (int64_t column = firstColumn; column < endColumn; ++column) {
-        const auto cell = static_cast<uint32_t>(row * monitor.columns + column);
-        monitor.cells[cell] = {kind, time, currentFillColour_};
-        Mark(monitor, cell);
+        Cell& cell = monitor.cells[static_cast<size_t>(row * monitor.columns + column)];
+        if (cell.kind != kNotDrawn) {
+          if (cell.time != runTime) {
+            Uncount(monitor, runTime, run);
+            run = {};
+            runTime = cell.time;
+          }
+          Add(run, TallyOf(cell.kind, cell.colour, 1));
+        }
+        cell = marked;
       }
     }
+    Uncount(monitor, runTime, run);
+    const auto count = static_cast<uint32_t>((endRow - firstRow) * (endColumn - firstColumn));
+    Count(monitor, marked.time, TallyOf(kind, marked.colour, count));
   }
 }
 
@@ -142,21 +232,12 @@ void Qx2VisReady::Notify() {
   markTimeSerial_ = 0;  // marks after an end of frame are stamped anew
   for (Monitor& monitor : monitors_) {
     if (!monitor.changed) continue;
-    uint32_t drawn = 0;
-    uint32_t black = 0;
-    uint32_t image = 0;
-    for (const uint32_t index : monitor.markedCells) {
-      const Cell& cell = monitor.cells[index];
-      if (cell.kind == kNotDrawn) continue;
-      if (monitor.firstEvaluation != 1 && now - cell.time >= kFreshCellMs) continue;
-      ++drawn;
-      if (cell.kind == kFill && cell.colour == 0) ++black;
-      if (cell.kind == kImage) ++image;
-    }
+    // The first evaluation after a start counts every drawn cell, whatever its age.
+    const Tally counted = monitor.firstEvaluation == 1 ? AllCells(monitor) : FreshCells(monitor, now);
     const auto cells = static_cast<uint32_t>(monitor.cells.size());
-    monitor.drawnPercent = Percent(drawn, cells);
-    monitor.blackPercent = Percent(black, cells);
-    monitor.imagePercent = Percent(image, cells);
+    monitor.drawnPercent = Percent(counted.drawn, cells);
+    monitor.blackPercent = Percent(counted.black, cells);
+    monitor.imagePercent = Percent(counted.image, cells);
   }
   for (Monitor& monitor : monitors_) monitor.firstEvaluation = 0;
 
@@ -174,8 +255,12 @@ void Qx2VisReady::Notify() {
     } else if (monitor.blackPercent >= kBlackedOutPercent) {
       // A blacked-out monitor: counted as filled, and looked at again once the timer has run.
       monitor.skip = 1;
-      std::fill(monitor.cells.begin(), monitor.cells.end(), Cell{kFill, 0, 0});
-      for (uint32_t cell = 0; cell < monitor.cells.size(); ++cell) Mark(monitor, cell);
+      constexpr Cell kBlackFill{kFill, 0, 0};
+      std::fill(monitor.cells.begin(), monitor.cells.end(), kBlackFill);
+      monitor.recentTimes = {};
+      monitor.olderTimes.clear();
+      Count(monitor, kBlackFill.time,
+            TallyOf(kBlackFill.kind, kBlackFill.colour, static_cast<uint32_t>(monitor.cells.size())));
       monitor.reported = 0;
       monitor.changed = 0;
       monitor.blackPercent = monitor.imagePercent = monitor.drawnPercent = 0;
@@ -204,9 +289,7 @@ void Qx2VisReady::Notify() {
 bool Qx2VisReady::CheckAllSurfacesDrawn() const {
   for (const Monitor& monitor : monitors_) {
     if (monitor.skip) continue;
-    const auto drawn = static_cast<uint32_t>(
-        std::count_if(monitor.cells.begin(), monitor.cells.end(), [](const Cell& c) { return c.kind != kNotDrawn; }));
-    if (Percent(drawn, static_cast<uint32_t>(monitor.cells.size())) < kCoveredPercent) return false;
+    if (Percent(AllCells(monitor).drawn, static_cast<uint32_t>(monitor.cells.size())) < kCoveredPercent) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 // the mutex would make such a destroy wait for ever, so a callback never blocks on it: it tries the mutex until it
 // gets it or its timer has been cancelled, and a cancelled callback does nothing.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -59,6 +60,16 @@ class Qx2VisReady {
     uint32_t time = 0;
     uint32_t colour = 0;
   };
+  // Drawn cells as the percentages count them.
+  struct Tally {
+    uint32_t drawn = 0;
+    uint32_t black = 0;  // fills in colour 0
+    uint32_t image = 0;
+  };
+  struct TimedTally {
+    uint32_t time = 0;
+    Tally tally;
+  };
   struct Monitor {
     int32_t x = 0;
     int32_t y = 0;
@@ -67,10 +78,16 @@ class Qx2VisReady {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row-major, columns x rows
-    // The cells that drawing has marked, each listed once: an evaluation walks these, not the whole grid, so that a
-    // small change on a large monitor costs what it drew.
-    std::vector<uint32_t> markedCells;
-    std::vector<uint8_t> listed;  // by cell: in markedCells
+    // The drawn cells, counted by the time they were marked, as they are marked: an evaluation adds up the times
+    // that are still fresh instead of walking cells, so that an end of frame costs what changed. The two times that
+    // marking took up last are kept in place, where the marks that follow find them at once (a buffer's marks share one
+    // time, and the cells that they mark again mostly share another); the other times are in olderTimes. A time is
+    // in one of the two, and no tally of olderTimes is empty.
+    std::array<TimedTally, 2> recentTimes;  // the one that came in last first; an empty tally is a free place
+    std::map<uint32_t, Tally> olderTimes;
+    // The entry of a time taken out of olderTimes, kept for the next time that goes in, so that marking buffer after
+    // buffer allocates nothing.
+    std::map<uint32_t, Tally>::node_type spareTime;
     uint8_t reported = 0;
     uint8_t skip = 0;
     uint8_t changed = 0;

@@ -150,8 +150,10 @@ DecodeResult AvDecoder::Decode(std::span<const uint8_t> data) {
 }
 
 DecodeResult AvDecoder::DecodeUnit(std::span<const uint8_t> accessUnit) {
-  padded_.assign(accessUnit.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  // Only the padding needs zeros; the unit overwrites the rest.
+  padded_.resize(accessUnit.size() + AV_INPUT_BUFFER_PADDING_SIZE);
   std::memcpy(padded_.data(), accessUnit.data(), accessUnit.size());
+  std::memset(padded_.data() + accessUnit.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
   av_packet_unref(packet_);
   packet_->data = padded_.data();
   packet_->size = static_cast<int>(accessUnit.size());

@@ -1,5 +1,7 @@
 #include "decoders/h264_access_units.h"
 
+#include <cstring>
+
 namespace decoders {
 namespace {
 
@@ -18,14 +20,18 @@ constexpr uint8_t kNalTypeMask = 0x1F;
 // first slice of a picture.
 constexpr uint8_t kFirstSliceBit = 0x80;
 
-// Where the start code at or after from begins (its first zero), and where its NAL unit begins.
+// Where the start code at or after from begins (its first zero), and where its NAL unit begins. A start code ends in
+// a byte 1 after two zeros, and ones are rare in coded data: memchr finds them, and each is checked behind.
 bool NextStartCode(std::span<const uint8_t> data, size_t from, size_t& codeStart, size_t& nalStart) {
-  for (size_t i = from; i + 3 <= data.size(); ++i) {
-    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-      codeStart = (i > 0 && data[i - 1] == 0) ? i - 1 : i;
-      nalStart = i + 3;
-      return true;
-    }
+  for (size_t one = from + 2; one < data.size(); ++one) {
+    const auto* found = static_cast<const uint8_t*>(std::memchr(data.data() + one, 1, data.size() - one));
+    if (!found) return false;
+    one = size_t(found - data.data());
+    if (data[one - 1] != 0 || data[one - 2] != 0) continue;
+    const size_t i = one - 2;
+    codeStart = (i > 0 && data[i - 1] == 0) ? i - 1 : i;
+    nalStart = one + 1;
+    return true;
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_h264_decoder.h"
 #include "dxgi_machine.h"
 #include "gfx/shared_gfx.h"
 #include "gfx/window.h"
@@ -148,7 +149,7 @@ ovn::gfx::GfxDecoder* SoftwareRenderer::CreateDecoder(uint32_t codec, uint32_t c
   ovn::gfx::GfxDecoder* decoder = nullptr;
   if (codec == ovn::gfx::kVideoCodecH264) {
     if (!gfxInterface_) return nullptr;
-    decoder = gfxInterface_->CreateSoftwareDecoder(ovn::gfx::kOutputRegionCopy, 0);
+    decoder = DriverH264Decoder::Create(*gfxInterface_);
   } else {
     decoder = VideoDecoder::Create(codec);
   }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bitmap_source.h"
+#include "decoders/yuv_converter.h"
 #include "raster_ops.h"
 #include "readback_bitmap.h"
 #include "surface_budget.h"
+#include "video_picture.h"
 
 namespace gfxrender {
 
@@ -658,6 +660,8 @@ bool SoftwareSurface::BitBlt(const base::Rect* sourceRect, base::Rect* destRect,
 
 bool SoftwareSurface::BitBltImage(const base::Point& destination, const base::Point& source, uint32_t width,
                                   uint32_t height, ovn::gfx::IDecodeBuffer* buffer, const ovn::gfx::BlitImageParams*) {
+  if (const auto* picture = dynamic_cast<const VideoPicture*>(buffer))
+    return DrawVideoPicture(destination, source, width, height, *picture);
   if (!buffer || !buffer->Data()) return false;
   const ovn::gfx::DecodeBufferInfo info = buffer->GetInfo();
   ovn::gfx::BitmapDescription bitmap = ovn::gfx::BitmapOfPicture(info.description);
@@ -673,6 +677,27 @@ bool SoftwareSurface::BitBltImage(const base::Point& destination, const base::Po
                         destination.y - source.y);
   return BlitFrom(rows, RectFromOriginSize(destination.x, destination.y, width, height), ovn::gfx::kRopSourceCopy,
                   false, decoded.HasAlpha());
+}
+
+bool SoftwareSurface::DrawVideoPicture(const base::Point& destination, const base::Point& source, uint32_t width,
+                                       uint32_t height, const VideoPicture& picture) {
+  const decoders::YuvPicture* planes = picture.Planes();
+  if (!planes) return false;
+  const int64_t offsetX = int64_t{destination.x} - source.x;
+  const int64_t offsetY = int64_t{destination.y} - source.y;
+  const base::Rect pictureArea{0, 0, int32_t(planes->width), int32_t(planes->height)};
+  const base::Rect from = base::Intersect(RectFromOriginSize(source.x, source.y, width, height), pictureArea);
+  const std::lock_guard hold(canvas_->lock);
+  const base::Rect to = base::Intersect(
+      RectFromOriginSize(from.left + offsetX, from.top + offsetY, from.Width(), from.Height()), canvas_->Bounds());
+  if (to.IsEmpty()) return true;
+  const base::Rect shown{int32_t(to.left - offsetX), int32_t(to.top - offsetY), int32_t(to.right - offsetX),
+                         int32_t(to.bottom - offsetY)};
+  if (!decoders::ConvertIntoSurface(*planes, shown, reinterpret_cast<uint8_t*>(canvas_->Row(to.top) + to.left),
+                                    canvas_->StrideBytes()))
+    return false;
+  canvas_->Touched(to);
+  return true;
 }
 
 ovn::gfx::GfxBitmap* SoftwareSurface::CreateReadbackBitmap() {

@@ -18,6 +18,8 @@
 
 namespace gfxrender {
 
+class VideoPicture;
+
 class SoftwareSurface final : public ovn::gfx::GfxSurface {
  public:
   // Null when the size is refused or the memory cannot be had.
@@ -109,6 +111,9 @@ class SoftwareSurface final : public ovn::gfx::GfxSurface {
   // sourceRow_.
   const uint32_t* SourceRow(const Source& source, int32_t x, int32_t y, int32_t count, const uint32_t* destination);
   bool BlitFrom(const Source& source, const base::Rect& destArea, uint8_t rop, bool clip, bool blendAlpha);
+  // The part of a decoded picture that a BitBltImage draws, converted from its planes into the pixels.
+  bool DrawVideoPicture(const base::Point& destination, const base::Point& source, uint32_t width, uint32_t height,
+                        const VideoPicture& picture);
   // A line from (x0, y0) towards (x1, y1), without its last point, into the drawable area.
   void DrawLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t color, const Region& area);
   void FillGradientRect(bool vertical, const ovn::gfx::GfxVertex& a, const ovn::gfx::GfxVertex& b, const Region& area);

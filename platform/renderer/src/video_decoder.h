@@ -1,7 +1,8 @@
 #pragma once
-// The renderer's own decoder for H.265 and AV1, on libavcodec: it decodes each access unit at once and converts the
-// dirty regions into the decode buffer that it was given, as 32-bit pixels. There is no graphics card, so it reports
-// the hybrid type, which counts as software. Guarded by its own lock: the driver calls it under the display's lock.
+// The renderer's own decoder for H.265 and AV1, on libavcodec: it decodes each access unit at once and hands out the
+// picture's planes in a VideoPicture of its own, which the surface converts where it draws it; the display's decode
+// buffer is not used. There is no graphics card, so it reports the hybrid type, which counts as software. Guarded by
+// its own lock: the driver calls it under the display's lock.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "decoders/av_decoder.h"
 #include "gfx/decoder.h"
+#include "video_picture.h"
 
 namespace gfxrender {
 
@@ -38,8 +40,8 @@ class VideoDecoder final : public ovn::gfx::GfxDecoder {
   decoders::VideoCodec stream_;
   uint32_t colorFormat_ = ovn::gfx::kColorFormatBase;
   base::Rect rectangle_;
-  ovn::gfx::IDecodeBuffer* decodeBuffer_ = nullptr;
-  std::unique_ptr<decoders::AvDecoder> decoder_;
+  VideoPicture picture_;
+  std::unique_ptr<decoders::AvDecoder> decoder_;  // holds the planes that picture_ shows, so goes first
 };
 
 }  // namespace gfxrender

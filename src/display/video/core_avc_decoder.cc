@@ -30,7 +30,7 @@ constexpr uint32_t RoundDownBlock(uint32_t v) {
 }
 
 bool IsAcceptedOutputFormat(uint32_t format) {
-  return format == kOutputRegionCopy || format == kOutputFormat8 || format == kOutputFormat10 ||
+  return format == kOutputRegionCopy || format == kOutputFormat8 || format == kOutputPlanes ||
          format == kOutputFormat13;
 }
 
@@ -207,8 +207,7 @@ IDecodeBuffer* CoreAVCDecoder::Decode(const uint8_t* data, uint32_t length, floa
   if (result != coreavc::kOk) return nullptr;
   const decoders::YuvPicture& picture = decodeHelper_->Picture();
   if (convert_) {
-    const uint8_t* const planes[3] = {picture.planes[0], picture.planes[1], picture.planes[2]};
-    if (!convert_(colorFormat_, outputFormat_, picture.strides, planes, regions, regionCount, decodeBuffer_)) {
+    if (!convert_(colorFormat_, outputFormat_, picture, regions, regionCount, decodeBuffer_)) {
       DVQ_TRACE(DVQ_ERROR, "CoreAVCDecoder::Decode: the renderer's conversion failed");
       return nullptr;
     }

@@ -126,12 +126,13 @@ bool Qx2ReceiveUncachedBitmap(QxCommandStream& stream, QxUncachedBitmapParams& p
     return false;
   }
   try {
-    s.buffer.resize(size_t{s.received} + length);
+    // A new frame starts the buffer over; the piece is appended without the buffer being cleared first.
+    s.buffer.resize(s.received);
+    s.buffer.insert(s.buffer.end(), piece.begin(), piece.end());
   } catch (const std::bad_alloc&) {
     DVQ_TRACE(DVQ_ERROR, "Qx2ReceiveUncachedBitmap: no memory for %u more bytes", length);
     return false;
   }
-  std::copy(piece.begin(), piece.end(), s.buffer.begin() + s.received);
 
   s.frame.data = s.buffer.data();
   p.description = s.description;

@@ -147,11 +147,11 @@ TEST(SoftwareDecoderTest, AnotherOutputFormatNeedsTheRenderersConversion) {
               nullptr);
   }
   static uint32_t lumaStride = 0;
-  const ovn::gfx::PlaneConverter convert = [](uint32_t, uint32_t outputFormat, const uint32_t strides[3],
-                                              const uint8_t* const planes[3], const DecodeRegion*, uint8_t count,
-                                              ovn::gfx::IDecodeBuffer*) {
-    lumaStride = strides[0];
-    return outputFormat == ovn::gfx::kOutputFormat8 && planes[2] != nullptr && count == 1;
+  const ovn::gfx::PlaneConverter convert = [](uint32_t, uint32_t outputFormat, const decoders::YuvPicture& picture,
+                                              const DecodeRegion*, uint8_t count, ovn::gfx::IDecodeBuffer*) {
+    lumaStride = picture.strides[0];
+    return outputFormat == ovn::gfx::kOutputFormat8 && picture.planes[2] != nullptr && picture.width == 96 &&
+           count == 1;
   };
   SysDecodeBuffer buffer;
   const auto decoder = SoftwareDecoder(ovn::gfx::kOutputFormat8, convert);
@@ -178,44 +178,125 @@ TEST(SoftwareDecoderTest, UnknownOutputFormatsAreRefusedAndATerminatedDecoderDec
             nullptr);
 }
 
+// The renderer's decoders as the display uses them: a decoder from the renderer (H.264 through the driver's
+// GfxInterface), and each picture drawn into a surface by BitBltImage, read back as other readers read it.
 class RendererDecoderTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ovn::gfx::RendererParams params;
-    params.width = 64;
+    params.width = 96;
     params.height = 64;
     renderer = ovn::gfx::make_shared_gfx(GfxInitRenderer(&params));
     ASSERT_TRUE(renderer);
+    renderer->RenderTarget()->SetGfxInterface(&callbacks);
+    surface = ovn::gfx::make_shared_gfx(renderer->CreateSurface(0, kSurfaceWidth, kSurfaceHeight));
+    ASSERT_TRUE(surface);
   }
+
+  static uint32_t CodecOf(const videotest::Fixture& f) {
+    if (f.name.starts_with("h264")) return ovn::gfx::kVideoCodecH264;
+    if (f.name.starts_with("h265")) return ovn::gfx::kVideoCodecH265;
+    return ovn::gfx::kVideoCodecAv1;
+  }
+  unique_gfx<GfxDecoder> Decoder(const videotest::Fixture& f) {
+    return unique_gfx<GfxDecoder>(renderer->CreateDecoder(CodecOf(f), ovn::gfx::kColorFormatBase, {0, 0, 96, 64}, 0.0f,
+                                                          &displayBuffer, false, surface.get()));
+  }
+  // The surface's pixels as a reader of its readback bitmap gets them, four bytes each.
+  std::vector<uint8_t> Pixels() const {
+    unique_gfx<ovn::gfx::GfxBitmap> bitmap(surface->CreateReadbackBitmap());
+    std::vector<uint8_t> bytes(size_t{kSurfaceWidth} * kSurfaceHeight * 4);
+    EXPECT_TRUE(bitmap->CopyOut({}, false, bytes.data(), kSurfaceWidth * 4, 1));
+    return bytes;
+  }
+
+  static constexpr uint32_t kSurfaceWidth = 128;
+  static constexpr uint32_t kSurfaceHeight = 80;
+  ovn::gfx::GfxInterfaceImpl callbacks;
+  SysDecodeBuffer displayBuffer;
   std::shared_ptr<ovn::gfx::GfxRenderer> renderer;
+  std::shared_ptr<ovn::gfx::GfxSurface> surface;
 };
 
-TEST_P(RendererDecoderTest, TheRenderersOwnDecoderShowsEachFrameAtOnce) {
+TEST_P(RendererDecoderTest, EachFrameIsDrawnIntoTheSurfaceAtOnce) {
   const videotest::Fixture& f = videotest::FixtureNamed(GetParam());
-  const uint32_t codec = f.name.starts_with("h265") ? ovn::gfx::kVideoCodecH265 : ovn::gfx::kVideoCodecAv1;
-  SysDecodeBuffer buffer;
-  const unique_gfx<GfxDecoder> decoder(
-      renderer->CreateDecoder(codec, ovn::gfx::kColorFormatBase, {0, 0, 96, 64}, 0.0f, &buffer, true, nullptr));
+  const unique_gfx<GfxDecoder> decoder = Decoder(f);
   ASSERT_TRUE(decoder);
-  EXPECT_EQ(decoder->Type(), ovn::gfx::kDecoderD3d11Hybrid);
+  EXPECT_EQ(decoder->Type(),
+            CodecOf(f) == ovn::gfx::kVideoCodecH264 ? ovn::gfx::kDecoderCoreAvc : ovn::gfx::kDecoderD3d11Hybrid);
+  // The ffmpeg program rounds 10-bit samples in its own way, so those pictures are only close.
+  const double closeEnough = f.bitDepth > 8 ? 28.0 : 35.0;
   const auto units = videotest::ReadAccessUnits(f);
   const DecodeRegion whole{0, 0, 96, 64};
   for (size_t i = 0; i < units.size(); ++i) {
     uint8_t ready = 0;
-    ASSERT_EQ(decoder->Decode(units[i].bytes.data(), uint32_t(units[i].bytes.size()), 0.0f, &whole, 1, 0, &ready),
-              &buffer);
+    ovn::gfx::IDecodeBuffer* picture =
+        decoder->Decode(units[i].bytes.data(), uint32_t(units[i].bytes.size()), 0.0f, &whole, 1, 0, &ready);
+    ASSERT_TRUE(picture);
     ASSERT_EQ(ready, 1);
-    EXPECT_GT(Psnr(buffer.Data(), buffer.GetInfo().stride, videotest::ExpectedBgra(f, i), 96, 64), 35.0);
+    EXPECT_NE(picture->Kind(), ovn::gfx::kDecodeBufferD3D11Texture) << "system memory: no device flag for the blit";
+    ASSERT_TRUE(surface->BitBltImage({0, 0}, {0, 0}, 96, 64, picture, nullptr));
+    const std::vector<uint8_t> pixels = Pixels();
+    EXPECT_GT(Psnr(pixels.data(), kSurfaceWidth * 4, videotest::ExpectedBgra(f, i), 96, 64), closeEnough)
+        << "frame " << i;
+    for (size_t p = 3; p < pixels.size(); p += 4) ASSERT_EQ(pixels[p], 0) << "the unused byte of pixel " << p / 4;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, RendererDecoderTest, ::testing::Values("h265_420", "av1_420"));
+INSTANTIATE_TEST_SUITE_P(Codecs, RendererDecoderTest,
+                         ::testing::Values("h264_420", "h264_444", "h264_420_10", "h265_420", "h265_444_10",
+                                           "av1_420"));
+
+// A blit draws its own part of the picture where it is told, cut to the picture and to the surface, and leaves every
+// other pixel as it was: each pixel it draws is the one that the whole picture shows there.
+TEST_F(RendererDecoderTest, ABlitDrawsItsPartOfThePictureAndNothingElse) {
+  const videotest::Fixture& f = videotest::FixtureNamed("h264_420");
+  const unique_gfx<GfxDecoder> decoder = Decoder(f);
+  ASSERT_TRUE(decoder);
+  const auto units = videotest::ReadAccessUnits(f);
+  const DecodeRegion whole{0, 0, 96, 64};
+  uint8_t ready = 0;
+  ovn::gfx::IDecodeBuffer* picture =
+      decoder->Decode(units[0].bytes.data(), uint32_t(units[0].bytes.size()), 0.0f, &whole, 1, 0, &ready);
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(surface->BitBltImage({0, 0}, {0, 0}, 96, 64, picture, nullptr));
+  const std::vector<uint8_t> wholePicture = Pixels();
+  struct Case {
+    base::Point destination, source;
+    uint32_t width, height;
+    base::Rect drawn;  // in the surface
+  };
+  const Case cases[] = {
+      {{7, 3}, {11, 9}, 29, 21, {7, 3, 36, 24}},        // odd edges everywhere
+      {{100, 60}, {0, 0}, 96, 64, {100, 60, 128, 80}},  // cut by the surface
+      {{0, 0}, {80, 50}, 40, 40, {0, 0, 16, 14}},       // cut by the picture
+      {{-5, -3}, {0, 0}, 10, 10, {0, 0, 5, 7}},         // partly left of and above the surface
+      {{20, 20}, {96, 0}, 10, 10, {}},                  // nothing of the picture
+  };
+  const ovn::gfx::GfxColor white = ovn::gfx::GfxColor::Rgb(0xFF, 0xFF, 0xFF);
+  const base::Rect all{0, 0, int32_t(kSurfaceWidth), int32_t(kSurfaceHeight)};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(surface->SolidFill(&all, &white, 0, nullptr));
+    ASSERT_TRUE(surface->BitBltImage(c.destination, c.source, c.width, c.height, picture, nullptr));
+    const std::vector<uint8_t> pixels = Pixels();
+    for (int32_t y = 0; y < int32_t(kSurfaceHeight); ++y)
+      for (int32_t x = 0; x < int32_t(kSurfaceWidth); ++x) {
+        uint32_t shown = 0, wanted = 0x00FFFFFF;
+        std::memcpy(&shown, &pixels[(size_t(y) * kSurfaceWidth + x) * 4], 4);
+        if (c.drawn.Contains(base::Point{x, y})) {
+          const int32_t sx = x - c.destination.x + c.source.x, sy = y - c.destination.y + c.source.y;
+          std::memcpy(&wanted, &wholePicture[(size_t(sy) * kSurfaceWidth + sx) * 4], 4);
+        }
+        ASSERT_EQ(shown, wanted) << "pixel " << x << ", " << y << " of the part drawn at " << c.destination.x << ", "
+                                 << c.destination.y;
+      }
+  }
+}
 
 TEST_F(RendererDecoderTest, TheRendererRefusesDecodersBeyondItsBudgetAndPicturesLargerThanASurface) {
-  SysDecodeBuffer buffer;
   const auto make = [&](base::Rect rect) {
     return unique_gfx<GfxDecoder>(renderer->CreateDecoder(ovn::gfx::kVideoCodecH265, ovn::gfx::kColorFormatBase, rect,
-                                                          0.0f, &buffer, false, nullptr));
+                                                          0.0f, &displayBuffer, false, nullptr));
   };
   EXPECT_FALSE(make({0, 0, 16385, 64}));
   EXPECT_FALSE(make({0, 0, 0, 64}));

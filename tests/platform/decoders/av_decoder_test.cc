@@ -100,6 +100,36 @@ TEST(AvDecoderTest, DataHoldingTwoPicturesShowsTheSecond) {
   EXPECT_TRUE(PackedPlanes(picture, f) == videotest::ExpectedPlanes(f, 1));
 }
 
+// Access units begin at a start code of three or four bytes before a parameter set, a message, a delimiter or the
+// first slice of a picture; a one after a single zero, or a slice that goes on a picture, begins none.
+TEST(AvDecoderTest, AccessUnitsBeginAtTheStartCodesThatBeginAPicture) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::vector<size_t> starts;  // where each unit begins
+  };
+  const uint8_t kIdrFirst = 0x65, kSliceFirst = 0x41, kSps = 0x67, kFirstMb = 0x80, kLaterMb = 0x40;
+  const Case cases[] = {
+      {"one picture", {0, 0, 0, 1, kSps, 7, 0, 0, 1, kIdrFirst, kFirstMb, 9}, {0}},
+      {"three-byte codes", {0, 0, 1, kIdrFirst, kFirstMb, 1, 2, 0, 0, 1, kSliceFirst, kFirstMb, 3}, {0, 7}},
+      {"a four-byte code", {0, 0, 1, kIdrFirst, kFirstMb, 5, 0, 0, 0, 1, kSliceFirst, kFirstMb}, {0, 6}},
+      {"a parameter set after a slice",
+       {0, 0, 1, kSliceFirst, kFirstMb, 0, 0, 1, kSps, 1, 0, 0, 1, kIdrFirst, kFirstMb},
+       {0, 5}},
+      {"a slice that goes on", {0, 0, 1, kSliceFirst, kFirstMb, 4, 0, 0, 1, kSliceFirst, kLaterMb, 4}, {0}},
+      {"a one after one zero", {0, 0, 1, kSliceFirst, kFirstMb, 0, 1, kSliceFirst, kFirstMb, 1, 1, 1}, {0}},
+      {"zeros and a one at the end", {0, 0, 1, kSliceFirst, kFirstMb, 0, 0, 1}, {0}},
+      {"no start code", {1, 1, 0, 1, 0}, {0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> starts;
+    for (const decoders::H264AccessUnit& unit : decoders::SplitH264AccessUnits(c.data))
+      starts.push_back(size_t(unit.bytes.data() - c.data.data()));
+    EXPECT_EQ(starts, c.starts) << c.what;
+  }
+}
+
 TEST(AvDecoderTest, ParameterSetsAloneShowNothingAndKeepTheStream) {
   const Fixture& f = videotest::FixtureNamed("h264_420");
   const auto units = videotest::ReadAccessUnits(f);

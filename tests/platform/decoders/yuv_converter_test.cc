@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -85,6 +86,36 @@ TEST_P(ConversionTest, AWholePictureIsConvertedByTheTextbookFormulaAndLooksAsThe
   EXPECT_GT(Psnr(pixels, videotest::ExpectedBgra(f, 0)), 28.0);
 }
 
+// Into a surface, an area of any parity: each pixel from its own chroma sample as the textbook has it, the unused
+// byte 0, and not a byte outside the area.
+TEST_P(ConversionTest, IntoASurfaceAnyAreaMeetsTheTextbookAndNothingOutsideIsWritten) {
+  constexpr uint8_t kUntouched = 0xA5;
+  const Fixture& f = GetParam();
+  FirstPicture first(f);
+  const std::vector<uint8_t> reference = ReferenceBgra(first.picture, f);
+  const int32_t w = int32_t(f.width), h = int32_t(f.height);
+  const base::Rect areas[] = {{0, 0, w, h},  {1, 0, w, h},         {0, 1, w, h},        {3, 5, 40, 31},
+                              {7, 9, 8, 10}, {w - 1, h - 1, w, h}, {2, 3, w - 1, h - 2}};
+  const uint32_t stride = f.width * 4;
+  for (const base::Rect& area : areas) {
+    std::vector<uint8_t> pixels(size_t(stride) * f.height, kUntouched);
+    ASSERT_TRUE(decoders::ConvertIntoSurface(
+        first.picture, area, pixels.data() + size_t(area.top) * stride + size_t(area.left) * 4, stride));
+    int worst = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const size_t at = (size_t(y) * f.width + x) * 4;
+        if (!area.Contains(base::Point{x, y})) {
+          for (int b = 0; b < 4; ++b) ASSERT_EQ(pixels[at + b], kUntouched) << "pixel " << x << ", " << y;
+          continue;
+        }
+        ASSERT_EQ(pixels[at + 3], 0) << "the unused byte of pixel " << x << ", " << y;
+        for (int b = 0; b < 3; ++b) worst = std::max(worst, std::abs(int(pixels[at + b]) - int(reference[at + b])));
+      }
+    EXPECT_LE(worst, 4) << "area from " << area.left << ", " << area.top;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ConversionTest, ::testing::ValuesIn(videotest::AllFixtures()),
                          [](const auto& info) { return info.param.name; });
 
@@ -120,6 +151,19 @@ TEST(YuvConverterTest, OnlyTheRegionInsideBothPictureAndTargetIsWritten) {
 TEST(YuvConverterTest, RefusesAPictureWithoutPlanes) {
   std::vector<uint8_t> pixels(16 * 16 * 4);
   EXPECT_FALSE(decoders::ConvertRegion(YuvPicture{}, {0, 0, 16, 16}, {pixels.data(), 16, 16, 64}));
+  EXPECT_FALSE(decoders::ConvertIntoSurface(YuvPicture{}, {0, 0, 16, 16}, pixels.data(), 64));
+}
+
+TEST(YuvConverterTest, IntoASurfaceAnAreaBeyondThePictureIsRefusedUnwritten) {
+  FirstPicture first(videotest::FixtureNamed("h264_420"));  // 96 x 64
+  std::vector<uint8_t> pixels(96 * 64 * 4, 0xA5);
+  for (const base::Rect area :
+       {base::Rect{-1, 0, 10, 10}, base::Rect{0, -2, 10, 10}, base::Rect{90, 0, 97, 10}, base::Rect{0, 60, 10, 65}})
+    EXPECT_FALSE(decoders::ConvertIntoSurface(first.picture, area, pixels.data(), 96 * 4))
+        << area.left << ", " << area.top;
+  EXPECT_TRUE(decoders::ConvertIntoSurface(first.picture, {200, 200, 200, 300}, pixels.data(), 96 * 4))
+      << "an empty area is drawn at once";
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xA5), std::ptrdiff_t(pixels.size()));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +296,87 @@ TEST_F(VisuallyReadyTest, RegistrationAnswers) {
   EXPECT_EQ(Qx2UnregisterVisuallyReadyCallback(second), 0);
   NotifyVisuallyReadyCallbacks(&session_, snapshot, kTrackingRestarted);
   EXPECT_EQ(Kinds(), (std::vector<uint8_t>{kTrackingRestarted, kTrackingRestarted})) << "the copy still has both";
+}
+
+}  // namespace
+
+namespace {
+
+// The percentages of a monitor as the rule has them, from a walk over every cell: cells drawn, fills in colour 0 and
+// images, the stale ones left out unless it is the first evaluation.
+struct Walked {
+  uint32_t drawn, black, image, everDrawn;
+};
+Walked Walk(const Qx2VisReady::Monitor& monitor, uint32_t now) {
+  uint32_t drawn = 0, black = 0, image = 0, everDrawn = 0;
+  for (const Qx2VisReady::Cell& cell : monitor.cells) {
+    if (cell.kind == kNotDrawn) continue;
+    ++everDrawn;
+    if (monitor.firstEvaluation != 1 && now - cell.time >= kFreshCellMs) continue;
+    ++drawn;
+    black += cell.kind == kFill && cell.colour == 0;
+    image += cell.kind == kImage;
+  }
+  const auto percent = [&](uint32_t count) { return uint32_t(float(count) / float(monitor.cells.size()) * 100.0f); };
+  return {percent(drawn), percent(black), percent(image), percent(everDrawn)};
+}
+
+// Marks of every kind and colour, over and over the same cells, within one buffer and across many, while the clock
+// runs on through its wrap: every end of frame gives the percentages that a walk over the cells gives.
+TEST_F(VisuallyReadyTest, EveryEndOfFrameCountsAsAWalkOverTheCellsWould) {
+  clock_.Advance((uint64_t{1} << 32) - 5000);  // the 32-bit time wraps during the test
+  const std::vector<base::Rect> monitors{kFullHd, {1920, 200, 2560, 680}};
+  Start(kStartMode, monitors);
+  std::mt19937 random(21);
+  const auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+  uint32_t evaluations = 0;
+  for (int step = 0; step < 3000 && !Done(); ++step) {
+    switch (below(8)) {
+      case 0:
+        clock_.Advance(below(120));
+        break;
+      case 1:
+        session_.markSerial = below(3);  // one buffer's marks share a time; 0 reads the clock at each
+        break;
+      case 2: {
+        std::lock_guard lock(QxProtocolMutex());
+        tracker_->SetCurrentFillColor(0, 0, uint8_t(below(2)));
+        break;
+      }
+      case 3: {
+        std::lock_guard lock(QxProtocolMutex());
+        const auto& shown = tracker_->Monitors();
+        std::vector<Walked> wanted;
+        std::vector<uint8_t> changed;
+        const auto now = uint32_t(clock_.NowMs());
+        for (const auto& monitor : shown) {
+          wanted.push_back(Walk(monitor, now));
+          changed.push_back(monitor.changed);
+        }
+        session_.drawCount = 0;
+        tracker_->Notify();
+        ++evaluations;
+        if (tracker_->Done()) break;
+        for (size_t i = 0; i < shown.size(); ++i) {
+          if (!changed[i]) continue;
+          ASSERT_EQ(shown[i].drawnPercent, wanted[i].drawn) << "step " << step << ", monitor " << i;
+          ASSERT_EQ(shown[i].blackPercent, wanted[i].black) << "step " << step << ", monitor " << i;
+          ASSERT_EQ(shown[i].imagePercent, wanted[i].image) << "step " << step << ", monitor " << i;
+        }
+        const bool allDrawn = std::all_of(shown.begin(), shown.end(), [&](const auto& m) {
+          return m.skip || Walk(m, now).everDrawn >= kCoveredPercent;
+        });
+        ASSERT_EQ(tracker_->CheckAllSurfacesDrawn(), allDrawn) << "step " << step;
+        break;
+      }
+      default: {
+        const int32_t left = int32_t(below(2600)) - 20, top = int32_t(below(1100)) - 20;
+        Mark({left, top, left + int32_t(below(500)), top + int32_t(below(300))}, uint8_t(1 + below(3)));
+        break;
+      }
+    }
+  }
+  EXPECT_GT(evaluations, 200u);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ enum DecodeBufferKind : uint32_t {
   kDecodeBufferSystemMemory = 0,
   // Data() is the ID3D11Texture2D that holds the picture; the buffer does not own it.
   kDecodeBufferD3D11Texture = 2,
+  // Data() is the decoders::YuvPicture whose planes hold the picture; the buffer does not own them.
+  kDecodeBufferPlanes = 4,
 };
 
 class IDecodeBuffer {

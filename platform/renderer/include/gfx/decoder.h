@@ -8,6 +8,10 @@
 #include "base/geometry.h"
 #include "gfx/decode_buffer.h"
 
+namespace decoders {
+struct YuvPicture;
+}
+
 namespace ovn::gfx {
 
 // Codec numbers of the protocol that are video.
@@ -44,11 +48,13 @@ enum DecoderColorFormat : uint32_t {
   kColorFormat14 = 14,
 };
 
-// Output formats that the renderer asks of a software decoder. Format 7 is the region copy into 32-bit pixels.
+// Output formats that the renderer asks of a software decoder. Format 7 is the region copy into 32-bit pixels; with
+// format 10 the renderer's conversion routine takes the picture's planes as they are, and a surface converts them
+// where it draws them.
 enum DecoderOutputFormat : uint32_t {
   kOutputRegionCopy = 7,
   kOutputFormat8 = 8,
-  kOutputFormat10 = 10,
+  kOutputPlanes = 10,
   kOutputFormat11 = 11,
   kOutputFormat13 = 13,
 };
@@ -62,11 +68,11 @@ struct DecodeRegion {
 };
 static_assert(sizeof(DecodeRegion) == 16);
 
-// A conversion routine that the renderer may hand the software decoder: it converts the regions of the planes into
-// the decode buffer itself.
-using PlaneConverter = bool (*)(uint32_t colorFormat, uint32_t outputFormat, const uint32_t strides[3],
-                                const uint8_t* const planes[3], const DecodeRegion* regions, uint8_t regionCount,
-                                IDecodeBuffer* buffer);
+// A conversion routine that the renderer may hand the software decoder: it takes the decoded picture (its planes,
+// their strides, size and sampling) and the dirty regions into the decode buffer itself. The planes belong to the
+// decoder and stay valid until its next decode.
+using PlaneConverter = bool (*)(uint32_t colorFormat, uint32_t outputFormat, const decoders::YuvPicture& picture,
+                                const DecodeRegion* regions, uint8_t regionCount, IDecodeBuffer* buffer);
 
 class GfxDecoder {
  public:
