@@ -26,7 +26,7 @@ ROWS = [
     ("decoding codec 2", "zlib inflate, same picture", "RunLength/2", 0.3),
     ("decoding codec 8", "zlib inflate, same picture", "RunLength/8", 0.3),
     ("a JPEG frame", "libjpeg-turbo alone, same settings", "Jpeg", 1.15),
-    ("an H.264 frame", "libavcodec and libyuv alone", "H264", 1.25),
+    ("an H.264 frame", "libavcodec and libyuv alone", "H264", 1.15),
     ("a 64 x 64 change on 3840 x 2160", "the same on 1280 x 720", "SmallChange4k", 1.3),
     ("the same before the screen is ready", "the same on 1280 x 720", "SmallChangeBeforeReady4k", 1.3),
     ("handing a full frame to one reader", "memcpy", "FrameToReader", 1.5),
