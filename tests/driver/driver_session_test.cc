@@ -285,22 +285,10 @@ TEST_F(DriverTest, CloseWaitsTenTimesForAThreadInsideAndThenRefuses) {
   };
   std::thread session([&] { Play(server::Stream().Init(Init(0xC105)).Take()); });
   inside.get_future().wait();
-  // The listener stays for the process: the platform keeps every listener it was given.
-  static std::mutex debugMutex;
-  static std::string debugLines;
-  win32::SetDebugListener(
-      [](void*, const char* text) {
-        const std::lock_guard lock(debugMutex);
-        debugLines += text;
-      },
-      nullptr);
+  const telemetry_testing::TraceLines debugLines(0);  // debug output only
   EXPECT_EQ(engine_->Poll(), engine::status::kNothingToDo);
-  {
-    const std::lock_guard lock(debugMutex);
-    EXPECT_NE(debugLines.find("VDQX: DriverPoll: WARNING! 1 thread(s) already processing IN this driver!"),
-              std::string::npos)
-        << debugLines;
-  }
+  EXPECT_EQ(debugLines.CountContaining("VDQX: DriverPoll: WARNING! 1 thread(s) already processing IN this driver!"),
+            1u);
   const uint64_t before = clock_.NowMs();
   EXPECT_EQ(engine_->Close(), engine::status::kCloseBusy);
   EXPECT_EQ(clock_.NowMs() - before, 1000u) << "ten sleeps of 100 ms";

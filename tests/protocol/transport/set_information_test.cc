@@ -62,18 +62,8 @@ TEST_F(SetInformationTest, ShortOrMissingBuffersChangeNothing) {
 // The renderer's classes: 69 and 70 reach the session's renderer, which the session has only once it runs; 77 binds
 // a render window to a surface of its display and unbinds it, and leaves any other message type alone.
 TEST_F(SetInformationTest, TheRendererClassesWorkOnTheSessionsDisplay) {
-  static std::mutex debugMutex;
-  static std::string debugLines;
-  win32::SetDebugListener(
-      [](void*, const char* text) {
-        const std::lock_guard lock(debugMutex);
-        debugLines += text;
-      },
-      nullptr);
-  auto debugContains = [](const std::string& text) {
-    const std::lock_guard lock(debugMutex);
-    return debugLines.find(text) != std::string::npos;
-  };
+  const telemetry_testing::TraceLines debugLines(0);  // debug output only
+  auto debugContains = [&debugLines](const std::string& text) { return debugLines.CountContaining(text) > 0; };
   host::HostWindow own;
   struct RenderSurface {
     uint32_t type;
