@@ -12,18 +12,26 @@ function(vdqx_library name)
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS} PRIVATE vdqx_options ${arg_PRIVATE_DEPENDS})
 endfunction()
 
-# vdqx_test(NAME LABEL SOURCES ... DEPENDS ... [FIXTURES NAME...]): one GoogleTest program whose tests carry the
-# folder's label. FIXTURES names ctest fixtures that its tests need (their clean-up runs once all of them have run).
+# vdqx_test(NAME LABEL SOURCES ... DEPENDS ... [FIXTURES NAME...] [ALONE PATTERN...]): one GoogleTest program whose
+# tests carry the folder's label. FIXTURES names ctest fixtures that its tests need (their clean-up runs once all of
+# them have run). ALONE names the tests, as GoogleTest filter patterns, that ctest runs with no other test beside
+# them: those that take a machine-wide object which any other test's session may take too.
 function(vdqx_test name label)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;FIXTURES;ALONE" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE vdqx_options ${arg_DEPENDS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(fixtures)
+  set(properties LABELS ${label})
   if(arg_FIXTURES)
-    set(fixtures FIXTURES_REQUIRED "${arg_FIXTURES}")
+    list(APPEND properties FIXTURES_REQUIRED "${arg_FIXTURES}")
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${fixtures} DISCOVERY_TIMEOUT 60)
+  if(arg_ALONE)
+    list(JOIN arg_ALONE ":" alone)
+    gtest_discover_tests(${name} TEST_FILTER "-${alone}" PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "${alone}" PROPERTIES ${properties} RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt (used by tests/, fuzz/ and bench/).

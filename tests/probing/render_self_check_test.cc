@@ -171,7 +171,8 @@ TEST_F(RenderSelfCheckTest, ARendererIsAskedForFiveTimesWithGrowingWaits) {
 
 // Another process holds the self-check's lock and keeps it: after waiting the 3 s, the check breaks the lock by
 // making the mutex afresh and runs its tests. Then another process locks it and dies holding it: the lock reports its
-// dead holder, and the check breaks it too. (One test, since both hold the machine's one lock.)
+// dead holder, and the check breaks it too. (One test, since both hold the machine's one lock; ctest runs it alone,
+// since a session of any other test takes that lock too and may break it first.)
 TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitOrLeftIsBroken) {
   namespace ipc = boost::interprocess;
   // Opened here, so that the child only locks what is already mapped.
@@ -207,7 +208,8 @@ TEST_F(RenderSelfCheckTest, ALockThatAnotherProcessHoldsForLongerThanTheWaitOrLe
   ASSERT_TRUE(answered && locked) << "the other process did not get the lock";
   EXPECT_TRUE(ran);
   EXPECT_EQ(made, 1);
-  EXPECT_GE(waited, std::chrono::milliseconds(2900));
+  EXPECT_GE(waited, std::chrono::milliseconds(2900))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
   RenderResult warp{WARP};
   ASSERT_TRUE(store_.ReadRenderSupport(warp));
   EXPECT_TRUE(warp.Supported);
