@@ -269,6 +269,12 @@ TEST_F(DebugLayerTest, CopiesNeedCopyStatesAndStatesDecayAfterASubmission) {
     submitter.list->ResourceBarrier(1, &next);
     submitter.Submit();
     EXPECT_EQ(d3d::testing::DebugMessages().empty(), c.nextAccepted);
+    // The source, a texture promoted to a read state, is back in common on any queue.
+    d3d::testing::ClearDebugMessages();
+    const D3D12_RESOURCE_BARRIER sourceBack = Barrier(source.Get(), 0, D3D12_RESOURCE_STATE_COPY_DEST);
+    submitter.list->ResourceBarrier(1, &sourceBack);
+    submitter.Submit();
+    EXPECT_THAT(d3d::testing::DebugMessages(), IsEmpty()) << "the source";
     // A refused list ran nothing; an accepted one copied. (Read back where the destination is back in common.)
     if (c.destination == Kind::SimultaneousTexture || !c.copyAccepted) {
       EXPECT_EQ(FirstByte(destination.Get()), c.copyAccepted ? 0x11 : 0);
