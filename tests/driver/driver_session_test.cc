@@ -100,6 +100,10 @@ TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
   win32::RegisterTraceProvider();
   EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
   EXPECT_EQ(win32::TraceMask(), kInfo) << "a close without a session keeps the other registration";
+  engine_->SetFaults({});
+  OpenSession();
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  EXPECT_EQ(win32::TraceMask(), kInfo) << "a session's close ends its own registration alone";
   win32::UnregisterTraceProvider();
   win32::SetTraceMask(0);
   win32::SetDebugListener(nullptr, nullptr);
