@@ -170,6 +170,40 @@ TEST_F(WindowTest, AFramedWindowsClientAreaIsTheRectangleThatAdjustWindowRectGre
   EXPECT_TRUE(DestroyWindow(framed));
 }
 
+// Screen points become client points from where the client area starts: past a framed window's frame, at a host
+// window's place. A host window is a window of the machine until it is removed.
+TEST_F(WindowTest, ScreenPointsBecomeClientPointsFromWhereTheClientAreaStarts) {
+  RECT framedRect{100, 50, 740, 530};
+  ASSERT_TRUE(AdjustWindowRect(&framedRect, WS_OVERLAPPEDWINDOW, FALSE));
+  const HWND framed = CreateWindowExW(0, u"VdqxTestWindow", u"Framed", WS_OVERLAPPEDWINDOW, framedRect.left,
+                                      framedRect.top, framedRect.right - framedRect.left,
+                                      framedRect.bottom - framedRect.top, nullptr, nullptr, nullptr, &seen_);
+  ASSERT_NE(framed, nullptr);
+  const auto host = reinterpret_cast<HWND>(uintptr_t{0x7000});
+  win32::PlaceHostWindow(host, {300, 200, 620, 440});
+  EXPECT_TRUE(IsWindow(host));
+  RECT hostRect{};
+  ASSERT_TRUE(GetWindowRect(host, &hostRect));
+  EXPECT_EQ(hostRect.left, 300);
+  EXPECT_EQ(hostRect.bottom, 440);
+  const struct {
+    HWND window;
+    POINT screen, client;
+  } cases[] = {{window_, {5, 3}, {5, 3}}, {framed, {100, 50}, {0, 0}}, {host, {310, 190}, {10, -10}}};
+  for (const auto& c : cases) {
+    POINT point = c.screen;
+    ASSERT_TRUE(ScreenToClient(c.window, &point));
+    EXPECT_EQ(point.x, c.client.x);
+    EXPECT_EQ(point.y, c.client.y);
+  }
+  win32::RemoveHostWindow(host);
+  POINT point{};
+  EXPECT_FALSE(IsWindow(host));
+  EXPECT_FALSE(GetWindowRect(host, &hostRect));
+  EXPECT_FALSE(ScreenToClient(host, &point));
+  EXPECT_TRUE(DestroyWindow(framed));
+}
+
 }  // namespace
 
 namespace {
