@@ -5,6 +5,7 @@
 # of its aimed files that they reached. Without names, every fuzzer.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+install_missing_packages
 
 dir="$root/build/fuzz-coverage"
 llvm_bin=/usr/lib/llvm-16/bin
