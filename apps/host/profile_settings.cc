@@ -32,13 +32,9 @@ bool FitsThirtyTwoBits(int64_t value) {
 }  // namespace
 
 std::string RefusedSetting(std::string_view assignment) {
-  const size_t colon = assignment.find(':');
-  const size_t equals = assignment.find('=', colon == std::string_view::npos ? 0 : colon);
-  if (colon == std::string_view::npos || equals == std::string_view::npos || colon == 0 || equals == colon + 1)
-    return "--set wants SECTION:KEY=VALUE, not " + std::string(assignment);
-  const std::string_view section = assignment.substr(0, colon);
-  const std::string_view key = assignment.substr(colon + 1, equals - colon - 1);
-  const std::string_view value = assignment.substr(equals + 1);
+  const std::optional<engine::Profile::Assignment> parts = engine::Profile::SplitAssignment(assignment);
+  if (!parts) return "--set wants SECTION:KEY=VALUE, not " + std::string(assignment);
+  const auto [section, key, value] = *parts;
   const ProfileSetting* setting = FindSetting(section, key);
   if (!setting)
     return "--set " + std::string(assignment) + ": the driver has no setting " + std::string(section) + ":" +

@@ -55,12 +55,18 @@ void Profile::Set(std::string_view section, std::string_view key, std::string_vi
   values_[KeyOf(section, key)] = std::string(value);
 }
 
-bool Profile::SetFromText(std::string_view assignment) {
-  const size_t colon = assignment.find(':');
-  const size_t equals = assignment.find('=', colon == std::string_view::npos ? 0 : colon);
+std::optional<Profile::Assignment> Profile::SplitAssignment(std::string_view text) {
+  const size_t colon = text.find(':');
+  const size_t equals = text.find('=', colon == std::string_view::npos ? 0 : colon);
   if (colon == std::string_view::npos || equals == std::string_view::npos || colon == 0 || equals == colon + 1)
-    return false;
-  Set(assignment.substr(0, colon), assignment.substr(colon + 1, equals - colon - 1), assignment.substr(equals + 1));
+    return std::nullopt;
+  return Assignment{text.substr(0, colon), text.substr(colon + 1, equals - colon - 1), text.substr(equals + 1)};
+}
+
+bool Profile::SetFromText(std::string_view assignment) {
+  const std::optional<Assignment> parts = SplitAssignment(assignment);
+  if (!parts) return false;
+  Set(parts->section, parts->key, parts->value);
   return true;
 }
 

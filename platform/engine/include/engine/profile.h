@@ -16,6 +16,14 @@ class Profile {
   // "SECTION:KEY=VALUE", as the host's --set takes it. False when the text has no section, key or '='.
   bool SetFromText(std::string_view assignment);
 
+  // The parts of "SECTION:KEY=VALUE" (the value may be empty); nothing when the text has no section, key or '='.
+  struct Assignment {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+  };
+  static std::optional<Assignment> SplitAssignment(std::string_view text);
+
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
   int32_t Integer(std::string_view section, std::string_view key, int32_t defaultValue) const;
   bool Boolean(std::string_view section, std::string_view key, bool defaultValue) const;
