@@ -9,11 +9,13 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "driver_fixture.h"
 #include "dxgi_testing.h"
+#include "profile_settings.h"
 #include "telemetry/trace_lines.h"
 #include "win32/debug.h"
 #include "win32/event_log.h"
@@ -107,6 +109,17 @@ TEST_F(DriverTest, TracesAreWrittenWhileASessionIsOpen) {
   win32::UnregisterTraceProvider();
   win32::SetTraceMask(0);
   win32::SetDebugListener(nullptr, nullptr);
+}
+
+// The host refuses a --set that the driver does not read, so each setting that the driver reads must be in the
+// host's list.
+TEST_F(DriverTest, EverySettingThatTheDriverReadsIsOneThatTheHostsSetTakes) {
+  OpenSession();
+  Play(server::Stream().Init(Init(0x1111)).EndOfFrame().Take());
+  EXPECT_EQ(engine_->Close(), engine::status::kSuccess);
+  const std::set<std::string> read = engine_->ProfileSettingsRead();
+  EXPECT_TRUE(read.contains("Quillex3.0:Qx2CachePower")) << "the settings read as a session opens";
+  for (const std::string& setting : read) EXPECT_EQ(host::RefusedSetting(setting + "=0"), "") << setting;
 }
 
 TEST_F(DriverTest, ModuleHeaderDescribesTheDriverAndItsCache) {

@@ -242,6 +242,10 @@ std::vector<NeighbourRequest> Engine::NeighbourRequests() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->neighbourRequests;
 }
+std::set<std::string> Engine::ProfileSettingsRead() const {
+  const std::lock_guard lock(impl_->profileReadsMutex);
+  return impl_->profileReads;
+}
 size_t Engine::BlocksOutstanding() const {
   const std::lock_guard lock(impl_->mutex);
   return impl_->blocks.size();

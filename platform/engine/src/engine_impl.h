@@ -66,6 +66,9 @@ class Engine::Impl {
   uint32_t srccFlags = 0;
   uint64_t nextObject = 0x1000;
   std::mutex upstreamMutex;
+  // Apart from mutex: the driver reads its settings from inside calls of the engine.
+  mutable std::mutex profileReadsMutex;
+  std::set<std::string> profileReads;
 
   void* module = nullptr;
   DriverLinkRecord link{};

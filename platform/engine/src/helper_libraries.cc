@@ -1,6 +1,7 @@
 // The helper libraries' tables: each entry finds the one engine of the process and serves the call there.
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine_impl.h"
@@ -51,13 +52,21 @@ uint32_t OsCurrentTime() {
 }
 constexpr OsLibrary kOsLibrary{{}, OsSleep, OsCurrentTime};
 
+void NoteProfileRead(Engine::Impl& engine, const char* section, const char* key) {
+  const std::lock_guard lock(engine.profileReadsMutex);
+  engine.profileReads.insert(std::string(section) + ':' + key);
+}
 int32_t ProfileInteger(const char* section, const char* key, int32_t defaultValue) {
   if (!section || !key) return defaultValue;
-  return Current().settings.profile.Integer(section, key, defaultValue);
+  Engine::Impl& engine = Current();
+  NoteProfileRead(engine, section, key);
+  return engine.settings.profile.Integer(section, key, defaultValue);
 }
 int32_t ProfileBoolean(const char* section, const char* key, int32_t defaultValue) {
   if (!section || !key) return defaultValue;
-  return Current().settings.profile.Boolean(section, key, defaultValue != 0) ? 1 : 0;
+  Engine::Impl& engine = Current();
+  NoteProfileRead(engine, section, key);
+  return engine.settings.profile.Boolean(section, key, defaultValue != 0) ? 1 : 0;
 }
 constexpr ProfileLibrary kProfileLibrary{{}, ProfileInteger, ProfileInteger, ProfileBoolean};
 

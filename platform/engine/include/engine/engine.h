@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ class Engine {
   uint64_t WindowObject() const;
   bool UnreliablePathEnabled() const;
   std::vector<NeighbourRequest> NeighbourRequests() const;
+  // The profile settings that the driver has read, as "SECTION:KEY" in the case it asked with.
+  std::set<std::string> ProfileSettingsRead() const;
   size_t BlocksOutstanding() const;
   // Allocations asked of the engine since the faults were last set, those that failed included.
   uint64_t AllocationsAsked() const;
