@@ -172,6 +172,34 @@ TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillA
   }
 }
 
+// A decode's output counts against the bytes the component holds, as fragments do. With the held bytes about
+// 100 KB below their bound, a frame of 59 KB fits with its fragment but not with its output as well, so it is not
+// applied; a frame of a few bytes is.
+TEST_F(LossTolerantTest, AFramesOutputCountsAgainstTheHeldBytes) {
+  Start();
+  // 160 frames that each lack their last fragment hold 66,960,000 bytes of fragments and their slots.
+  constexpr uint16_t kFragmentsHeld = 7;
+  constexpr uint64_t kFragments = 1116;
+  const std::vector<uint8_t> held(60000, 0);
+  uint64_t sequence = 0;
+  for (uint64_t i = 0; i < kFragments; ++i)
+    Unreliable(Fragment{.sequence = ++sequence,
+                        .key = 1000 + i / kFragmentsHeld,
+                        .count = kFragmentsHeld + 1,
+                        .index = uint16_t(i % kFragmentsHeld),
+                        .bytes = held}
+                   .Take());
+  server::Stream large;
+  while (large.Bytes().size() < 59000) large.Fill({255, 0, 0}, {0, 0, 10, 10});
+  Unreliable(Fragment{.sequence = ++sequence, .key = 2000, .bytes = Commands(std::move(large.EndOfFrame()))}.Take());
+  EXPECT_NE(WindowAt(5, 5), kRed) << "the large frame's output would pass the bound";
+  Unreliable(Fragment{.sequence = ++sequence,
+                      .key = 2001,
+                      .bytes = Commands(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame())}
+                 .Take());
+  EXPECT_EQ(WindowAt(5, 5), kBlue);
+}
+
 // A payload of another frame id is skipped and its sequence forgotten, so that the same payload of the right frame
 // id is taken later.
 TEST_F(LossTolerantTest, AStalePayloadIsSkippedAndItsSequenceForgotten) {
