@@ -200,6 +200,25 @@ TEST_F(LossTolerantTest, AFramesOutputCountsAgainstTheHeldBytes) {
   EXPECT_EQ(WindowAt(5, 5), kBlue);
 }
 
+// The keys of failed frames are kept so that their late fragments are skipped, but only so many: after one failure
+// more than the 10,000 that are kept, the newest failed frame's late fragment is still skipped, while the oldest's
+// is collected again, which its gap request shows.
+TEST_F(LossTolerantTest, OnlyTheNewestFailedFramesAreRemembered) {
+  Start();
+  constexpr uint64_t kFailed = 10001;
+  for (uint64_t key = 1; key <= kFailed; ++key)
+    Unreliable(Fragment{.sequence = key, .key = key, .outputLength = 64, .bytes = {1, 2, 3, 4}}.Take());
+  uint64_t sequence = kFailed;
+  const auto lateFragment = [&](uint64_t key) {
+    Unreliable(Fragment{.sequence = ++sequence, .key = key, .count = 2, .index = 1, .bytes = {1, 2, 3, 4}}.Take());
+    return Taken(kLossTolerantPacket);
+  };
+  EXPECT_TRUE(lateFragment(kFailed).empty()) << "the newest failed frame is remembered";
+  const auto requests = lateFragment(1);
+  ASSERT_FALSE(requests.empty()) << "the oldest failed frame was forgotten";
+  EXPECT_EQ(Records(requests[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 1, 0}}));
+}
+
 // A payload of another frame id is skipped and its sequence forgotten, so that the same payload of the right frame
 // id is taken later.
 TEST_F(LossTolerantTest, AStalePayloadIsSkippedAndItsSequenceForgotten) {
