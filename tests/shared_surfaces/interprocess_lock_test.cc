@@ -61,6 +61,11 @@ class Holder {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     pid_ = 0;
   }
+  // Waits until the holder has ended and leaves it a zombie.
+  void AwaitEnd() {
+    siginfo_t info{};
+    if (pid_ > 0) waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
   bool Started() const { return pid_ > 0; }
 
  private:
@@ -106,18 +111,18 @@ TEST_F(InterprocessLockTest, AHolderThatDiedLeavesTheLockAbandonedForGood) {
     holder.Take();
     ASSERT_TRUE(holder.Held());
     holder.Kill();
-    // Unreaped, the holder stays a zombie until the end of the row; the pause lets the kill land.
     if (reaped)
       holder.Reap();
     else
-      usleep(50'000);
+      holder.AwaitEnd();
 
+    bool abandoned = false;
     try {
-      shared_->mutex.timed_lock(After(100));
-      ADD_FAILURE() << "the lock of a dead holder was taken";
+      EXPECT_FALSE(shared_->mutex.timed_lock(After(100))) << "the lock of a dead holder was taken";
     } catch (const bip::interprocess_exception& e) {
-      EXPECT_EQ(e.get_error_code(), bip::owner_dead_error);
+      abandoned = e.get_error_code() == bip::owner_dead_error;
     }
+    EXPECT_TRUE(abandoned);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(shared_->mutex.try_lock());
     EXPECT_THROW(shared_->mutex.timed_lock(After(1000)), bip::interprocess_exception);
