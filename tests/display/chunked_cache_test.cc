@@ -79,6 +79,19 @@ TEST(ChunkedCacheLimits, AnObjectExtendedAfterItWasCopiedIsCopiedAgainWhole) {
   EXPECT_EQ(Text(c.cache.LocateObject(1)), std::string(12, 'b') + std::string(150, 'c'));
 }
 
+// A purge hashes the objects that it drops, copying those that straddle; a new object of the same length under the
+// same handle slot is another object, and locating it (as assigning its hash handle does) reads its own bytes.
+TEST(ChunkedCacheLimits, AnObjectStoredAfterACopyWasMadeInItsHandleSlotIsCopiedAfresh) {
+  CacheOf c(8, 1, 200, 6, true);  // two handle slots
+  ASSERT_TRUE(c.Add(std::string(40, 'a')));
+  ASSERT_TRUE(c.Add(std::string(12, 'b')));  // data at 56..68: straddles 64
+  ASSERT_EQ(c.cache.PurgeMemoryCache(2, std::vector<uint8_t>{0}), kCacheOk);
+  ASSERT_TRUE(c.Add(std::string(40, 'x')));
+  ASSERT_TRUE(c.Add(std::string(12, 'y')));  // handle 3, slot 1: data at 124..136 straddles 128
+  c.cache.AssignHashHandle();
+  EXPECT_EQ(Text(c.cache.LocateObject(3)), std::string(12, 'y'));
+}
+
 TEST(ChunkedCacheLimits, ObjectsLargerThanAChunkAreStillHandedOutWhole) {
   CacheOf c(8, 4, 32, 4);  // chunks of 16 bytes
   std::string text(30, ' ');

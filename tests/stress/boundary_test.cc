@@ -251,6 +251,26 @@ TEST_F(BoundaryTest, ACaptureBeyondTheSurfaceAllocatesNoPixels) {
   EXPECT_EQ(FatalErrors(engine_->ErrorCodes()), 0);
 }
 
+// An uncompressed lossy frame whose bytes cannot fill the output it announces fails before that output is
+// allocated, and the path goes on: a few hostile bytes cost nothing.
+TEST_F(BoundaryTest, ALossyFrameTooShortForItsOutputAllocatesNoOutput) {
+  StartSession();
+  constexpr uint64_t kMostBytes = 1 << 20;
+  {
+    const ScopedAllocationFailure counting(0);
+    engine_->Deliver(engine::arrival_kind::kUnreliable,
+                     transport_test::Fragment{.outputLength = 32u << 20, .bytes = {1, 2, 3, 4}}.Take());
+    EXPECT_LT(stress::LargestAllocationCounted(), kMostBytes);
+  }
+  engine_->Deliver(
+      engine::arrival_kind::kUnreliable,
+      transport_test::Fragment{
+          .sequence = 2, .key = 2, .bytes = server::Stream().Fill({0, 0xFF, 0}, {0, 0, 16, 16}).EndOfFrame().Take()}
+          .Take());
+  EXPECT_EQ(WindowAt(8, 8), 0x00FF00u);
+  EXPECT_EQ(FatalErrors(engine_->ErrorCodes()), 0);
+}
+
 TEST_F(BoundaryTest, TheDecodeCapabilityExportsSurviveRunningOutOfMemory) {
   using ExportProcedure = void (*)();
   const auto query = reinterpret_cast<ExportProcedure>(engine_->FindExport("QueryDecodeCapability"));

@@ -101,6 +101,9 @@ uint32_t CacheStorage::Write(const uint8_t* source, uint32_t length, uint32_t po
     std::memmove(ByteAt(position), source, n);
     return n;
   }
+  // The copies made so far may hold bytes that this write replaces: later lookups copy afresh. The copies stay where
+  // they are, valid until ResetTemporary, for whoever still reads them.
+  tempLists_.fill(nullptr);
   const uint32_t n = std::min(length, cacheSize_);
   for (uint32_t done = 0; done < n;) {
     const uint32_t at = position + done;

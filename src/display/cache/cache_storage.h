@@ -47,7 +47,7 @@ class CacheStorage {
   // Bytes of the single block from a (masked) position to its end.
   uint32_t BlockBytesFrom(uint32_t position) const;
 
-  // Temporary copies of straddling objects, valid until ResetTemporary.
+  // Temporary copies of straddling objects, valid until ResetTemporary. A copy serves again until the next write.
   uint8_t* TemporaryCopy(uint16_t handle, uint32_t length, uint32_t position);
   void ResetTemporary();
   uint32_t TempChunkCount() const { return static_cast<uint32_t>(tempChunks_.size()); }

@@ -172,7 +172,7 @@ bool DesktopRenderTest::Frame(const std::string& dumpPath, uint64_t& elapsedMs) 
     DVQ_TRACE(DVQ_ERROR, "DesktopRenderTest::Frame: no primary surface");
     return false;
   }
-  // Only the five drawing steps are timed: the image of step 4 is made before them, the read-back after.
+  // Only the drawing is timed: the image that the blit draws is made before it, and the read-back comes after.
   const int64_t startNs = win32::SteadyClockNanoseconds();
   if (!context_.SolidFill(kPrimarySurfaceId, TestGfxRenderContext::SurfaceRect(*surface), ColorOf(kBlack))) {
     DVQ_TRACE(DVQ_ERROR, "DesktopRenderTest::Frame: the surface cannot be cleared");

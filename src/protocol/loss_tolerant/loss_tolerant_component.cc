@@ -334,7 +334,7 @@ bool LossTolerantComponent::Decode(FrameAssembly& assembly) {
       std::copy_n(slot.data.begin(), take, output.begin() + produced);
       produced += static_cast<uint32_t>(take);
     }
-  } else if (!Hold(assembly, fragmentBytes) || !DecodeBlocks(assembly, produced, output)) {
+  } else if (!Hold(assembly, fragmentBytes) || !DecodeBlocks(assembly, fragmentBytes, produced, output)) {
     return false;
   }
   if (produced < assembly.outputLength) {
@@ -347,9 +347,8 @@ bool LossTolerantComponent::Decode(FrameAssembly& assembly) {
 }
 
 // The fragments joined are blocks {u16 decoded length, block}; the next block starts where the decoder stopped.
-bool LossTolerantComponent::DecodeBlocks(const FrameAssembly& assembly, uint32_t& produced, std::span<uint8_t> output) {
-  size_t fragmentBytes = 0;
-  for (const FragmentSlot& slot : assembly.slots) fragmentBytes += slot.data.size();
+bool LossTolerantComponent::DecodeBlocks(const FrameAssembly& assembly, uint64_t fragmentBytes, uint32_t& produced,
+                                         std::span<uint8_t> output) {
   std::vector<uint8_t> joined;
   joined.reserve(fragmentBytes);
   for (const FragmentSlot& slot : assembly.slots) joined.insert(joined.end(), slot.data.begin(), slot.data.end());

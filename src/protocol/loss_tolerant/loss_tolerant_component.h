@@ -109,7 +109,9 @@ class LossTolerantComponent {
   void RequestGap(FrameAssembly& assembly, uint16_t index);
   void FinishIfComplete(FrameAssembly& assembly, bool base, std::optional<uint64_t>& completed);
   bool Decode(FrameAssembly& assembly);
-  bool DecodeBlocks(const FrameAssembly& assembly, uint32_t& produced, std::span<uint8_t> output);
+  // fragmentBytes: the bytes of the assembly's fragments, which are joined before they are decoded.
+  bool DecodeBlocks(const FrameAssembly& assembly, uint64_t fragmentBytes, uint32_t& produced,
+                    std::span<uint8_t> output);
   bool Hold(FrameAssembly& assembly, uint64_t bytes);
   void RememberFailed(uint64_t key);
   void Train(std::span<const uint8_t> output);

@@ -172,6 +172,53 @@ TEST_F(LossTolerantTest, FramesThatFailToDecodeHoldNothingAndASoundFrameIsStillA
   }
 }
 
+// A decode's output counts against the bytes the component holds, as fragments do. With the held bytes about
+// 100 KB below their bound, a frame of 59 KB fits with its fragment but not with its output as well, so it is not
+// applied; a frame of a few bytes is.
+TEST_F(LossTolerantTest, AFramesOutputCountsAgainstTheHeldBytes) {
+  Start();
+  // 160 frames that each lack their last fragment hold 66,960,000 bytes of fragments and their slots.
+  constexpr uint16_t kFragmentsHeld = 7;
+  constexpr uint64_t kFragments = 1116;
+  const std::vector<uint8_t> held(60000, 0);
+  uint64_t sequence = 0;
+  for (uint64_t i = 0; i < kFragments; ++i)
+    Unreliable(Fragment{.sequence = ++sequence,
+                        .key = 1000 + i / kFragmentsHeld,
+                        .count = kFragmentsHeld + 1,
+                        .index = uint16_t(i % kFragmentsHeld),
+                        .bytes = held}
+                   .Take());
+  server::Stream large;
+  while (large.Bytes().size() < 59000) large.Fill({255, 0, 0}, {0, 0, 10, 10});
+  Unreliable(Fragment{.sequence = ++sequence, .key = 2000, .bytes = Commands(std::move(large.EndOfFrame()))}.Take());
+  EXPECT_NE(WindowAt(5, 5), kRed) << "the large frame's output would pass the bound";
+  Unreliable(Fragment{.sequence = ++sequence,
+                      .key = 2001,
+                      .bytes = Commands(server::Stream().Fill({0, 0, 255}, {0, 0, 10, 10}).EndOfFrame())}
+                 .Take());
+  EXPECT_EQ(WindowAt(5, 5), kBlue);
+}
+
+// The keys of failed frames are kept so that their late fragments are skipped, but only so many: after one failure
+// more than the 10,000 that are kept, the newest failed frame's late fragment is still skipped, while the oldest's
+// is collected again, which its gap request shows.
+TEST_F(LossTolerantTest, OnlyTheNewestFailedFramesAreRemembered) {
+  Start();
+  constexpr uint64_t kFailed = 10001;
+  for (uint64_t key = 1; key <= kFailed; ++key)
+    Unreliable(Fragment{.sequence = key, .key = key, .outputLength = 64, .bytes = {1, 2, 3, 4}}.Take());
+  uint64_t sequence = kFailed;
+  const auto lateFragment = [&](uint64_t key) {
+    Unreliable(Fragment{.sequence = ++sequence, .key = key, .count = 2, .index = 1, .bytes = {1, 2, 3, 4}}.Take());
+    return Taken(kLossTolerantPacket);
+  };
+  EXPECT_TRUE(lateFragment(kFailed).empty()) << "the newest failed frame is remembered";
+  const auto requests = lateFragment(1);
+  ASSERT_FALSE(requests.empty()) << "the oldest failed frame was forgotten";
+  EXPECT_EQ(Records(requests[0]), (std::vector<std::tuple<uint8_t, uint64_t, uint16_t>>{{4, 1, 0}}));
+}
+
 // A payload of another frame id is skipped and its sequence forgotten, so that the same payload of the right frame
 // id is taken later.
 TEST_F(LossTolerantTest, AStalePayloadIsSkippedAndItsSequenceForgotten) {

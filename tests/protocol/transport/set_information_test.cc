@@ -386,7 +386,12 @@ TEST_F(DisplayChangeTest, ALayoutWithoutEnhancedModeChangeSendsItsMonitorsToASer
 
   layout.scaled = 1;
   layout.monitors[1].b = {1280, 0, 640, 512};
+  const uint64_t asked = engine_->AllocationsAsked();
+  const size_t held = engine_->BlocksOutstanding();
   EXPECT_EQ(NewLayout(layout), 0u);
+  // The monitors' payload, the packet built around it and the block that the write hands over.
+  EXPECT_EQ(engine_->AllocationsAsked() - asked, 3u) << "the packet is built in the engine's memory";
+  EXPECT_EQ(engine_->BlocksOutstanding(), held) << "and given back";
   auto packets = Sent(sent_, kMonitorLayoutPacket);
   ASSERT_EQ(packets.size(), 1u);
   const std::vector<uint8_t>& p = packets[0];

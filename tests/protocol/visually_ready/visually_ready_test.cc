@@ -379,4 +379,41 @@ TEST_F(VisuallyReadyTest, EveryEndOfFrameCountsAsAWalkOverTheCellsWould) {
   EXPECT_GT(evaluations, 200u);
 }
 
+// Times kept apart from the two recent ones are still fresh across the clock's wrap: strips marked one after the
+// other, three just before it and three just after, four of them pushed out of the recent times, all count.
+TEST_F(VisuallyReadyTest, CellsMarkedAroundTheClocksWrapAreFreshJustAfterIt) {
+  clock_.Advance((uint64_t{1} << 32) - (clock_.NowMs() & 0xFFFFFFFF) - 100);
+  Start(kStartMode, {kFullHd});
+  EndFrame();               // the first evaluation, which counts every cell whatever its age, is over
+  session_.markSerial = 0;  // every mark reads the clock
+  for (int32_t strip = 0; strip < 6; ++strip) {
+    Mark({strip * 160, 0, (strip + 1) * 160, 1080}, kBlitOrText);  // at -100, -90, -80, then 10, 20, 30
+    clock_.Advance(strip == 2 ? 90 : 10);
+  }
+  clock_.Advance(30);  // 70 ms past the wrap, 170 ms after the first strip
+  EndFrame();
+  std::lock_guard lock(QxProtocolMutex());
+  const auto& monitor = tracker_->Monitors()[0];
+  EXPECT_EQ(monitor.drawnPercent, Walk(monitor, uint32_t(clock_.NowMs())).drawn);
+  EXPECT_EQ(monitor.drawnPercent, 50u);
+}
+
+// A blacked-out monitor counts as filled at time 0: what was marked before it leaves the counts, so that the next
+// evaluation counts only what was drawn since.
+TEST_F(VisuallyReadyTest, ABlackOutReplacesTheCountsOfWhatWasDrawnBefore) {
+  Start(kRestartMode, {kFullHd});
+  clock_.Advance(1000);
+  std::lock_guard lock(QxProtocolMutex());
+  tracker_->SetCurrentFillColor(0, 0, 0);
+  tracker_->SetCellRect({0, 0, 1920, 656}, kFill);  // 60 percent black
+  tracker_->Notify();
+  ASSERT_EQ(tracker_->Monitors()[0].skip, 1u);
+  tracker_->SetCellRect({0, 0, 16, 16}, kFill);
+  tracker_->Notify();
+  const auto& monitor = tracker_->Monitors()[0];
+  EXPECT_EQ(monitor.drawnPercent, Walk(monitor, uint32_t(clock_.NowMs())).drawn);
+  EXPECT_EQ(monitor.drawnPercent, 0u);
+  EXPECT_EQ(monitor.blackPercent, 0u);
+}
+
 }  // namespace
