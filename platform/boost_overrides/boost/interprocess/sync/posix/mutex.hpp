@@ -116,7 +116,13 @@ class alignas(8) posix_mutex {
         continue;
       }
       if (timedOut) {
-        if (!HasEnded(current & kHolder)) return false;
+        if (!HasEnded(current & kHolder)) {
+          // The unlock that woke this waiter as its time ran out meant to hand the lock on, and whoever took it in
+          // between may not have marked the waiters: pass the wake on rather than leave another sleeper waiting on a
+          // lock that nobody will tell it about.
+          vdqx_futex::Wake(m_state, 1);
+          return false;
+        }
         if (m_state.compare_exchange_strong(current, kAbandoned, std::memory_order_acq_rel, std::memory_order_relaxed))
           vdqx_futex::Wake(m_state, INT_MAX);
         current = m_state.load(std::memory_order_relaxed);
