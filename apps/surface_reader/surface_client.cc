@@ -124,8 +124,15 @@ std::vector<uint16_t> SurfaceClient::ReceivedCommands() {
 }
 
 bool SurfaceClient::SendRaw(const std::vector<uint8_t>& message) {
+  {
+    const std::lock_guard<std::mutex> guard(serverLock_);
+    if (!server_) return false;
+    if (server_->send(message)) return true;
+  }
+  // A server whose queue a dead sender left locked makes it anew under its name: open it again and send once more.
+  if (!ServerAlive() || !WaitForServer(0)) return false;
   const std::lock_guard<std::mutex> guard(serverLock_);
-  return server_ && server_->send(message);
+  return server_->send(message);
 }
 
 std::optional<std::string> SurfaceClient::Connect(const ConnectRequest& request, int timeoutMs) {
@@ -156,7 +163,7 @@ std::optional<std::string> SurfaceClient::Connect(const ConnectRequest& request,
       break;
     }
   }
-  // A server whose queue a dead sender left locked makes it anew under its name: open it again and send again.
+  // The server may still be making its queue again: wait for it and send again.
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!SendRaw(message)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();

@@ -64,7 +64,8 @@ class SurfaceClient : public gbuffer::IClientConnectionInterfaceOha {
   // server went, the surface was destroyed or stop (when given) was set.
   bool ReadFrame(Frame& frame, int timeoutMs, const std::atomic<bool>* stop = nullptr);
   void Disconnect();
-  // Sends raw bytes to the server's queue; also the way of every command.
+  // Sends raw bytes to the server's queue, opened again once when a send fails (the server may have made it anew);
+  // also the way of every command.
   bool SendRaw(const std::vector<uint8_t>& message);
 
   bool ServerGone() const { return serverGone_.load(); }

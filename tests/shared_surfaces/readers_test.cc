@@ -112,6 +112,21 @@ TEST_F(ReadersTest, AReaderKilledHoldingTheServersQueueLeavesTheServerListening)
   EXPECT_EQ(next.Wait(), 0);
 }
 
+TEST_F(ReadersTest, AReaderConnectedBeforeTheServersQueueWasMadeAgainReachesTheNewOne) {
+  FramePump pump(server_);
+  ChildProcess earlier(PeerReader("resubscribe", 2));
+  ASSERT_EQ(earlier.ReadLine(kLineMs), "subscribed");
+  ChildProcess victim(PeerReader("hold-queue"));
+  ASSERT_EQ(victim.ReadLine(kLineMs), "holding");
+  victim.Signal(SIGKILL);
+  victim.Wait();
+  // A reader that connects now does so through the queue made again.
+  ChildProcess later(PeerReader("frames", 1));
+  ASSERT_EQ(later.Wait(), 0);
+  earlier.Signal(SIGUSR1);
+  EXPECT_EQ(earlier.Wait(), 0);
+}
+
 TEST_F(ReadersTest, AStoppedReaderDelaysFramesNoLongerThanTheRetriesAllow) {
   FramePump pump(server_);
   for (const char* mode : {"idle", "hold-shared"}) {

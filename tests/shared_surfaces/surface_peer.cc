@@ -98,6 +98,12 @@ int HoldServerQueue(uint32_t processId) {
 
 int Reader(uint32_t processId, const std::string& mode, int count) {
   if (mode == "hold-queue") return HoldServerQueue(processId);
+  // "resubscribe" waits for SIGUSR1 once it reads frames: blocked before any thread starts, so that only sigwait
+  // takes it.
+  sigset_t go;
+  sigemptyset(&go);
+  sigaddset(&go, SIGUSR1);
+  if (mode == "resubscribe") pthread_sigmask(SIG_BLOCK, &go, nullptr);
   surface_reader::SurfaceClient client(processId);
   if (!client.WaitForServer(kWaitMs)) return 3;
   if (mode == "random-bytes") {
@@ -133,6 +139,20 @@ int Reader(uint32_t processId, const std::string& mode, int count) {
     return 0;
   }
   if (!client.ReadFrame(frame, kFrameWaitMs)) return 6;
+  if (mode == "resubscribe") {
+    std::printf("subscribed\n");
+    std::fflush(stdout);
+    int signal = 0;
+    if (sigwait(&go, &signal) != 0) return 7;
+    // What was sent before is gone with the server's old queue: the reader asks again, and reads on.
+    if (!client.Subscribe(0, {}, gbuffer::kObjectVersion4, false, kWaitMs)) return 8;
+    if (!client.Subscribe(0, {}, gbuffer::kObjectVersion4, true, kWaitMs)) return 9;
+    for (int i = 0; i < count; ++i) {
+      if (!client.ReadFrame(frame, kFrameWaitMs)) return 6;
+    }
+    client.Disconnect();
+    return 0;
+  }
   const auto soon = boost::posix_time::microsec_clock::universal_time() + boost::posix_time::seconds(2);
   if (mode == "hold-shared") {
     if (!client.Surface()->GetFrameBufferLock()->timed_lock_sharable(soon)) return 7;
