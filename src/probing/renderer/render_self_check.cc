@@ -25,7 +25,8 @@ constexpr int kLockAttempts = 5;
 constexpr uint32_t kAllEngineTypes[] = {WARP, GPU, D3D_ENGINE, COPY_ENGINE, COMPUTE_ENGINE, ALL_ENGINES};
 
 // Holds the named mutex locked. A lock held past the wait, or left by a process that died holding it (which the
-// mutex reports at once by throwing), is broken by making the mutex afresh.
+// mutex reports by throwing, once a waiter's time has run out or at once after that), is broken by making the mutex
+// afresh.
 class SelfCheckLock {
  public:
   bool Take() {
