@@ -156,7 +156,9 @@ uint8_t* CacheStorage::TemporaryCopy(uint16_t handle, uint32_t length, uint32_t 
   for (TempNode* node = list; node; node = node->next) {
     if (node->handle == handle && node->length == length) return reinterpret_cast<uint8_t*>(node) + kNodeHeader;
   }
-  const uint64_t nodeSize = uint64_t{kNodeHeader} + ((uint64_t{length} + 3) & ~uint64_t{3});
+  // The data is rounded up to the node's alignment, not only to 4, so that the node after it is aligned too.
+  constexpr uint64_t kAlign = alignof(TempNode);
+  const uint64_t nodeSize = uint64_t{kNodeHeader} + ((uint64_t{length} + kAlign - 1) & ~(kAlign - 1));
   if (nodeSize >= UINT32_MAX) return nullptr;
   uint8_t* memory;
   try {

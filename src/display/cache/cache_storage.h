@@ -59,7 +59,7 @@ class CacheStorage {
     uint32_t length;
   };
   static constexpr uint32_t kNodeHeader = 16;
-  static_assert(sizeof(TempNode) <= kNodeHeader);
+  static_assert(sizeof(TempNode) <= kNodeHeader && kNodeHeader % alignof(TempNode) == 0);
   static constexpr uint32_t kTempLists = 32;
 
   uint8_t* NewNode(uint32_t nodeSize);
