@@ -23,13 +23,16 @@ void PlQueryQxiChannel(QxSessionContext* session, uint8_t flag) {
   if (!session) return;
   const uint16_t channel = QueryChannelByName(session->driver, kQxiChannel);
   if (channel == 0) return;
-  // The flag and three zero bytes: no byte of the notice is left unwritten.
+  // The flag and three zero bytes, then the four that round the record up to its alignment, zero too: no byte of the
+  // request is left unwritten.
   struct {
     uint64_t channel;
     uint32_t request;
     uint32_t size;
     uint8_t notice[kQxiNoticeBytes];
-  } request{channel, kQxiNoticeRequest, kQxiNoticeBytes, {flag}};
+    uint8_t padding[4];
+  } request{channel, kQxiNoticeRequest, kQxiNoticeBytes, {flag}, {}};
+  static_assert(sizeof request == 24, "no padding is left for the compiler to add");
   EngineQueryInfo(engine::engine_class::kNeighbourChannel, &request, sizeof request);
 }
 
